@@ -1,0 +1,20 @@
+// bevel toolkit: the token rules shared by the colour table and scheme files.
+#pragma once
+
+#include <istream>
+
+// Space, tab, line feed, vertical tab, form feed and carriage return; nothing else,
+// whatever the locale.
+constexpr bool is_word_space(int byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
+         byte == '\r';
+}
+
+// Consumes whitespace up to the next other byte or the end of the input.
+void skip_word_space(std::istream& in);
+
+// Reads a decimal number: whitespace, an optional sign, whitespace again, then one
+// or more digits. The first byte after the digits is left in the stream. Without a
+// digit the stream fails and `value` is unchanged. A value beyond the range of int
+// saturates at INT_MAX or INT_MIN, all its digits consumed.
+std::istream& read_number(std::istream& in, int& value);
