@@ -54,3 +54,13 @@ std::istream& read_number(std::istream& in, int& value) {
   }
   return in;
 }
+
+bool read_keyword(std::istream& in, const char* expected) {
+  String word;
+  return static_cast<bool>(in >> word) && word == expected;
+}
+
+void skip_closing_word(std::istream& in) {
+  String closing;
+  if (!(in >> closing) && in.eof()) in.clear(std::ios::eofbit);
+}

@@ -3,6 +3,8 @@
 
 #include <istream>
 
+#include "toolkit/string.h"
+
 // Space, tab, line feed, vertical tab, form feed and carriage return; nothing else,
 // whatever the locale.
 constexpr bool is_word_space(int byte) {
@@ -18,3 +20,11 @@ void skip_word_space(std::istream& in);
 // digit the stream fails and `value` is unchanged. A value beyond the range of int
 // saturates at INT_MAX or INT_MIN, all its digits consumed.
 std::istream& read_number(std::istream& in, int& value);
+
+// Reads a word and tells whether it is exactly `expected`.
+bool read_keyword(std::istream& in, const char* expected);
+
+// Reads and drops the word that closes a file. It may be missing: an input that ends
+// instead keeps only its end-of-input mark, so the stream stays usable as a sign
+// that the file was complete.
+void skip_closing_word(std::istream& in);
