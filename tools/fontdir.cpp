@@ -1,0 +1,73 @@
+// bevel-fontdir: writes a font directory from the header blocks of .fnt files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+#include "tools/fntfile.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n";
+
+std::string base_name(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The search loads an entry by its name through the name rule: ".fnt" is added
+// when the name has no ".". A name that resolves to another file would make the
+// entry a dead end, found by every search and never loaded.
+std::string file_for_name(const std::string& name) {
+  return name.find('.') == std::string::npos ? name + ".fnt" : name;
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output;
+  std::vector<std::string> inputs;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "bevel-fontdir: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    } else {
+      inputs.push_back(a);
+    }
+  }
+  if (output.empty() || inputs.empty()) {
+    std::fprintf(stderr, "bevel-fontdir: expected -o OUTPUT and at least one font\n%s", kUsage);
+    return 2;
+  }
+  std::vector<uint8_t> dir;
+  put32(dir, GR_FONTDIR_MAGIC);
+  put32(dir, static_cast<uint32_t>(inputs.size()));
+  for (const std::string& path : inputs) {
+    fnt::FontData font;
+    std::string error;
+    if (!fnt::load(path, font, error)) {
+      std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
+      return 1;
+    }
+    if (file_for_name(font.name) != base_name(path)) {
+      std::fprintf(stderr, "bevel-fontdir: %s: the font's name \"%s\" would load %s, not this file\n", path.c_str(),
+                   font.name.c_str(), file_for_name(font.name).c_str());
+      return 1;
+    }
+    auto header = fnt::header_block(font);
+    dir.insert(dir.end(), header.begin(), header.end());
+  }
+  std::string error;
+  if (!fnt::write_file(output, dir, error)) {
+    std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
