@@ -1,0 +1,215 @@
+// The font directory "fonts.dir" and the search for the font of a family that
+// best fills a character cell.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "text/text.h"
+
+namespace {
+
+// The directory, read once and kept for the run. Entries that the search could not
+// use are dropped while loading, so every entry here has a height of at least 1, a
+// fixed width of at least 1, and NUL-terminated name and family fields.
+FontDirEntry* fontDB = nullptr;
+int DBsize = 0;
+bool loaded = false;
+
+constexpr int kEntrySize = static_cast<int>(sizeof(FontDirEntry));
+constexpr int kReadChunk = 256;  // entries read at a time
+constexpr long long kNoChoice = 32000;
+
+uint32_t get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool terminated(const char (&field)[16]) { return std::memchr(field, 0, sizeof field) != nullptr; }
+
+// The cost pass divides by the height and the fixed width, and the loader is handed
+// the name, so only entries that are safe for both are kept.
+bool usable(const FontDirEntry& e) {
+  return e.height >= 1 && (e.fixed == 0 || e.width >= 1) && terminated(e.name) && terminated(e.family);
+}
+
+// Reads `count` entries into storage that grows with what the file really holds,
+// so a count larger than the file never makes the reader allocate for entries that
+// are not there. Null when the file ends early or memory runs out.
+FontDirEntry* read_entries(int handle, int count) {
+  FontDirEntry* entries = nullptr;
+  int capacity = 0, have = 0;
+  while (have < count) {
+    int want = count - have < kReadChunk ? count - have : kReadChunk;
+    if (have + want > capacity) {
+      int grown = capacity > count / 2 ? count : capacity * 2;
+      if (grown < have + want) grown = have + want;
+      auto* bigger = static_cast<FontDirEntry*>(_GrMalloc(static_cast<size_t>(grown) * kEntrySize));
+      if (bigger == nullptr) break;
+      if (have > 0) std::memcpy(bigger, entries, static_cast<size_t>(have) * kEntrySize);
+      if (entries != nullptr) _GrFree(entries);
+      entries = bigger;
+      capacity = grown;
+    }
+    if (_GrFileRead(handle, entries + have, want * kEntrySize) != want * kEntrySize) break;
+    have += want;
+  }
+  if (have < count) {
+    if (entries != nullptr) _GrFree(entries);
+    return nullptr;
+  }
+  return entries;
+}
+
+// Keeps the usable entries at the front; returns how many there are.
+int drop_unusable(FontDirEntry* entries, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i)
+    if (usable(entries[i])) entries[kept++] = entries[i];
+  return kept;
+}
+
+bool resolve_directory_name(char* dst) {
+  // The name rule would take the font path from BEVELFONT when none is set; doing
+  // that through GrSetFontPath keeps the stored path the one the loader uses.
+  if (GrGetFontPath()[0] == '\0') GrSetFontPath(nullptr);
+  char path[GR_FONTPATH_SIZE];
+  std::strncpy(path, GrGetFontPath(), sizeof path - 1);
+  path[sizeof path - 1] = '\0';
+  return _GrGetFname("fonts.dir", path, GR_FONT_ENV, "", dst, GR_DIR_FNAME_SIZE) != nullptr;
+}
+
+bool exact_fit(const FontDirEntry& e, int width, int height) {
+  return e.height == height && (e.fixed == 0 || e.width == width);
+}
+
+bool candidate(const FontDirEntry& e, int width, int height, const char* family) {
+  return height >= e.height && (e.fixed == 0 || width >= e.width) && match(family, e.family);
+}
+
+long long cost(const FontDirEntry& e, int width, int height, bool magnify) {
+  long long h = height, w = width;
+  if (!magnify) return (h - e.height) + (e.fixed ? w - e.width : 0);
+  long long c = h % e.height + 2 * (h / e.height) - 2;
+  if (e.fixed) c += w % e.width + 2 * (w / e.width) - 2;
+  return c;
+}
+
+// The loaded font may differ from its directory entry; a factor below 1 would
+// draw nothing, so the factors never fall below 1.
+int factor(int wanted, int size) {
+  if (size < 1) return 1;
+  int f = wanted / size;
+  return f < 1 ? 1 : f;
+}
+
+}  // namespace
+
+int load_fontDB() {
+  char fname[GR_DIR_FNAME_SIZE];
+  if (!resolve_directory_name(fname)) return 0;
+  int handle = _GrFileOpen(fname);
+  if (handle < 0) return 0;
+  unsigned char head[8];
+  FontDirEntry* entries = nullptr;
+  int count = 0;
+  bool ok = _GrFileRead(handle, head, 8) == 8 && get32(head) == GR_FONTDIR_MAGIC;
+  if (ok) {
+    auto stated = static_cast<int32_t>(get32(head + 4));
+    ok = stated >= 1 && stated <= INT_MAX / kEntrySize;
+    if (ok) entries = read_entries(handle, stated);
+    // A directory without one usable entry is treated like an empty one: it fails
+    // and is tried again at the next search.
+    if (entries != nullptr) count = drop_unusable(entries, stated);
+    ok = count > 0;
+  }
+  _GrFileClose(handle);
+  if (!ok) {
+    if (entries != nullptr) _GrFree(entries);
+    return 0;
+  }
+  fontDB = entries;
+  DBsize = count;
+  loaded = true;
+  return 1;
+}
+
+int match_aux(const char* alternative, const char* family) {
+  const char* a = alternative;
+  const char* n = family;
+  for (;;) {
+    if (*a == ':' || *a == '\0') return *n == '\0';
+    if (*a == '?') {
+      if (*n == '\0') return 0;
+      ++a, ++n;
+    } else if (*a == '*') {
+      for (; *a == '*' || *a == '?'; ++a) {
+        if (*a == '?') {
+          if (*n == '\0') return 0;
+          ++n;
+        }
+      }
+      if (*a == ':' || *a == '\0') return 1;
+      for (const char* s = n; *s != '\0'; ++s)
+        if (*s == *a && match_aux(a, s)) return 1;
+      return 0;
+    } else {
+      if (*a != *n) return 0;
+      ++a, ++n;
+    }
+  }
+}
+
+int match(const char* pattern, const char* family) {
+  if (pattern == nullptr || family == nullptr || *pattern == '\0') return 0;
+  for (const char* alt = pattern;;) {
+    if (match_aux(alt, family)) return 1;
+    alt = std::strchr(alt, ':');
+    if (alt == nullptr || alt[1] == '\0') return 0;
+    ++alt;
+  }
+}
+
+TextOption* GrFindBestFont(int width, int height, int magnify, const char* family, TextOption* option) {
+  if (!loaded && !load_fontDB()) return nullptr;
+  bool magnified = magnify != 0;
+  FontDirEntry* chosen = nullptr;
+  bool any = false;
+  for (int i = 0; i < DBsize; ++i) {
+    FontDirEntry& e = fontDB[i];
+    e.builtin = candidate(e, width, height, family) ? 1 : 0;
+    if (e.builtin == 0) continue;
+    any = true;
+    if (exact_fit(e, width, height)) {
+      chosen = &e;
+      magnified = false;
+      break;
+    }
+  }
+  if (!any) return nullptr;
+  if (chosen == nullptr) {
+    long long lowest = kNoChoice;
+    for (int i = 0; i < DBsize; ++i) {
+      if (fontDB[i].builtin == 0) continue;
+      long long c = cost(fontDB[i], width, height, magnified);
+      if (c < lowest) {
+        lowest = c;
+        chosen = &fontDB[i];
+      }
+    }
+    // Every candidate costs 32000 or more: the request is too large for any font.
+    if (chosen == nullptr) return nullptr;
+  }
+  Font* font = GrLoadFont(chosen->name);
+  if (font == nullptr) return nullptr;
+  // A record made here belongs to the caller, who releases it with _GrFree.
+  if (option == nullptr) option = static_cast<TextOption*>(_GrMalloc(sizeof(TextOption)));
+  if (option == nullptr) return nullptr;
+  *option = TextOption{};
+  option->font = font;
+  option->xmag = option->ymag = 1;
+  if (magnified) {
+    option->ymag = factor(height, font->height);
+    option->xmag = font->fixed != 0 ? factor(width, font->width) : option->ymag;
+  }
+  return option;
+}
