@@ -84,6 +84,8 @@ static_assert(sizeof(FontDirEntry) == GR_FONT_HEADER_BLOCK, "directory entry lay
 // Sets the font path from `path`, or from the setting BEVELFONT when `path` is null.
 void GrSetFontPath(const char* path);
 const char* GrGetFontPath();  // the stored path ("" until one is set)
+// The stored font path itself, for callers of _GrGetFname (the font directory).
+extern char _GrFontPath[GR_FONTPATH_SIZE];
 // Path rule: `src` into `dst` (GR_FONTPATH_SIZE bytes) in normal form (lower case,
 // forward slashes, ending in "/"). false, with `dst` left unchanged, when the path
 // would not fit.
@@ -108,6 +110,7 @@ void _GrRemoveFromResList(Font* font);
 int _GrFileOpen(const char* name);  // read-only, binary; -1 on failure
 int _GrFileRead(int handle, void* buffer, int bytes);  // bytes read; 0 at end or on error
 void _GrFileClose(int handle);
+long _GrFileRemaining(int handle);  // bytes from the read position to the end; -1 if unknown
 void* _GrMalloc(size_t bytes);  // null when exhausted
 void _GrFree(void* block);
 

@@ -1,0 +1,259 @@
+// Drawing strings: four directions, magnification, alignment, the three character
+// types, underlining, and clipping to the current context.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/clamp.h"
+#include "text/cursorbracket.h"
+#include "text/textchars.h"
+
+namespace {
+
+struct Box {
+  int64_t x1, y1, x2, y2;
+  bool inside(const Box& o) const { return x1 >= o.x1 && y1 >= o.y1 && x2 <= o.x2 && y2 <= o.y2; }
+  bool misses(const Box& o) const { return x2 < o.x1 || y2 < o.y1 || x1 > o.x2 || y1 > o.y2; }
+  Box cut(const Box& o) const {
+    return {std::max(x1, o.x1), std::max(y1, o.y1), std::min(x2, o.x2), std::min(y2, o.y2)};
+  }
+};
+
+Box orderedBox(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
+Box clipBox() {
+  int x1, y1, x2, y2;
+  GrGetClipBox(&x1, &y1, &x2, &y2);
+  return {x1, y1, x2, y2};
+}
+
+void fillBox(const Box& b, int color) {
+  if (color == ColorNone) return;
+  _GrSetPixBlock(static_cast<int>(b.x1), static_cast<int>(b.y1), static_cast<int>(b.x2 - b.x1 + 1),
+                 static_cast<int>(b.y2 - b.y1 + 1), color);
+}
+
+// How one glyph pixel lands on the screen in a given direction and magnification.
+struct Layout {
+  int64_t colx, coly;  // screen offset from one glyph column to the next
+  int64_t rowx, rowy;  // from one glyph row to the next
+  int64_t bw, bh;      // the block one glyph pixel covers
+  int64_t offx, offy;  // moves a block onto the side the text and rows grow towards
+  bool magnified;
+  bool upright;        // direction 0 without magnification: the kit's glyph painter
+};
+
+Layout layoutFor(int dir, int64_t xmag, int64_t ymag) {
+  Layout l{};
+  switch (dir) {
+    case GR_TEXT_DOWN: l.colx = 0, l.coly = xmag, l.rowx = -ymag, l.rowy = 0, l.bw = ymag, l.bh = xmag; break;
+    case GR_TEXT_LEFT: l.colx = -xmag, l.coly = 0, l.rowx = 0, l.rowy = -ymag, l.bw = xmag, l.bh = ymag; break;
+    case GR_TEXT_UP: l.colx = 0, l.coly = -xmag, l.rowx = ymag, l.rowy = 0, l.bw = ymag, l.bh = xmag; break;
+    default: l.colx = xmag, l.coly = 0, l.rowx = 0, l.rowy = ymag, l.bw = xmag, l.bh = ymag; break;
+  }
+  int64_t sx = l.colx + l.rowx, sy = l.coly + l.rowy;
+  l.offx = sx <= 0 ? sx + 1 : 0;
+  l.offy = sy <= 0 ? sy + 1 : 0;
+  l.magnified = xmag > 1 || ymag > 1;
+  l.upright = dir == GR_TEXT_RIGHT && !l.magnified;
+  return l;
+}
+
+// The screen box of a cell of w glyph columns and h glyph rows at the pen.
+Box cellBox(const Layout& l, int64_t px, int64_t py, int w, int h) {
+  int64_t fx = px + w * l.colx + h * l.rowx;
+  int64_t fy = py + w * l.coly + h * l.rowy;
+  fx += fx > px ? -1 : fx < px ? 1 : 0;
+  fy += fy > py ? -1 : fy < py ? 1 : 0;
+  return orderedBox(px, py, fx, fy);
+}
+
+bool bitSet(const uint8_t* glyph, int rowbytes, int r, int c) {
+  return (glyph[r * rowbytes + (c >> 3)] & (0x80 >> (c & 7))) != 0;
+}
+
+// Glyph pixels one by one (or block by block when magnified), skipping or cutting
+// what lies outside `clip` when `clipped`.
+void paintWalk(const Layout& l, int64_t px, int64_t py, int w, int h, const uint8_t* glyph, int fg, int bg,
+               const Box* clip) {
+  int rowbytes = (w + 7) / 8;
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      bool set = bitSet(glyph, rowbytes, r, c);
+      if (!set && bg == ColorNone) continue;
+      int color = set ? fg : bg;
+      int64_t x = px + c * l.colx + r * l.rowx + l.offx;
+      int64_t y = py + c * l.coly + r * l.rowy + l.offy;
+      Box block{x, y, x + l.bw - 1, y + l.bh - 1};
+      if (clip != nullptr) {
+        if (block.misses(*clip)) continue;
+        block = block.cut(*clip);
+      }
+      if (block.x1 == block.x2 && block.y1 == block.y2)
+        _GrSetPixel(static_cast<int>(block.x1), static_cast<int>(block.y1), color);
+      else
+        fillBox(block, color);
+    }
+  }
+}
+
+// A copy of the glyph whose last `u` rows are solid foreground, in memory taken
+// once per call and sized for the font's largest glyph.
+class UnderlineScratch {
+ public:
+  explicit UnderlineScratch(const Font& font) : font_(font) {}
+  ~UnderlineScratch() { _GrFree(bytes_); }
+  UnderlineScratch(const UnderlineScratch&) = delete;
+  UnderlineScratch& operator=(const UnderlineScratch&) = delete;
+
+  const uint8_t* underlined(const uint8_t* glyph, int w, int h, int u) {
+    if (bytes_ == nullptr) {
+      int widest = font_.fixed ? font_.width : font_.maxwidth;
+      bytes_ = static_cast<uint8_t*>(_GrMalloc(static_cast<size_t>((widest + 7) / 8) * font_.height));
+      if (bytes_ == nullptr) return glyph;
+    }
+    size_t rowbytes = static_cast<size_t>((w + 7) / 8);
+    u = std::min(u, h);
+    std::memcpy(bytes_, glyph, rowbytes * (h - u));
+    std::memset(bytes_ + rowbytes * (h - u), 0xFF, rowbytes * u);
+    return bytes_;
+  }
+
+ private:
+  const Font& font_;
+  uint8_t* bytes_ = nullptr;
+};
+
+struct Pen {
+  int64_t x, y;
+};
+
+// The corner where the first character starts, after alignment.
+Pen startPen(int x, int y, int X, int Y, const TextOption& option, const Font& font, int dir) {
+  int64_t ax = std::abs(int64_t{X}), ay = std::abs(int64_t{Y});
+  Pen p{x, y};
+  if (X < 0) p.x += ax - 1;
+  if (Y < 0) p.y += ay - 1;
+  if (option.xalign == GR_ALIGN_CENTER) p.x -= ax / 2;
+  if (option.xalign == GR_ALIGN_RIGHT) p.x -= ax - 1;
+  if (option.yalign == GR_ALIGN_MIDDLE) p.y -= ay / 2;
+  if (option.yalign == GR_ALIGN_BOTTOM) p.y -= ay - 1;
+  if (option.yalign == GR_ALIGN_BASELINE && dir == GR_TEXT_RIGHT) p.y -= font.baseline;
+  return p;
+}
+
+struct Colors {
+  int fg, bg, underline;
+};
+
+struct StringPainter {
+  const Font& font;
+  Layout layout;
+  Box clip;
+  bool cut;
+  UnderlineScratch scratch;
+
+  void drawCell(const Pen& pen, unsigned code, const Colors& col) {
+    int index = static_cast<int>(code - font.firstchar);
+    const uint8_t* glyph = font.fixed ? font.bitmap + index * font.glyphsize : font.glyphs[index];
+    int w = font.fixed ? font.width : font.widths[index];
+    int h = font.height;
+    if (w <= 0) return;
+    if (col.underline > 0) glyph = scratch.underlined(glyph, w, h, col.underline);
+    Box cell = cellBox(layout, pen.x, pen.y, w, h);
+    bool partial = false;
+    if (cut) {
+      if (cell.misses(clip)) return;
+      partial = !cell.inside(clip);
+    }
+    if (layout.upright && !partial)
+      _GrDrawChar(static_cast<int>(pen.x), static_cast<int>(pen.y), w, h, glyph, col.fg, col.bg);
+    else
+      paintWalk(layout, pen.x, pen.y, w, h, glyph, col.fg, col.bg, partial ? &clip : nullptr);
+  }
+
+  void blankCell(const Pen& pen, int bg) {
+    if (bg == ColorNone) return;
+    Box cell = cellBox(layout, pen.x, pen.y, font.width, font.height);
+    if (cell.misses(clip)) return;
+    fillBox(cell.cut(clip), bg);
+  }
+
+  void advance(Pen& pen, int w) const {
+    pen.x += w * layout.colx;
+    pen.y += w * layout.coly;
+  }
+};
+
+}  // namespace
+
+void GrDrawString(const void* text, int length, int x, int y, const TextOption* option) {
+  if (option == nullptr || text == nullptr || length <= 0) return;
+  int X, Y;
+  if (!_GrGetTextSize(text, length, &X, &Y, option) || X == 0 || Y == 0) return;
+  const Font& font = *fontOrDefault(option->font);
+  int dir = textDirection(option->direct);
+  int type = charType(option->chrtype);
+
+  Pen pen = startPen(x, y, X, Y, *option, font, dir);
+  Box box = orderedBox(pen.x, pen.y, pen.x + X + (X > 0 ? -1 : 1), pen.y + Y + (Y > 0 ? -1 : 1));
+  Box clip = clipBox();
+  if (box.misses(clip)) return;
+  Box shown = box.cut(clip);
+  StringPainter painter{font, layoutFor(dir, option->xmag, option->ymag), clip, !box.inside(clip),
+                        UnderlineScratch(font)};
+  CursorBracket bracket(toCoord(shown.x1), toCoord(shown.y1), toCoord(shown.x2), toCoord(shown.y2));
+
+  Colors col{option->fgcolor, option->bgcolor, 0};
+  if (type != GR_ATTR_TEXT) {
+    if ((col.fg & GR_UNDERLINE_TEXT) != 0) {
+      col.fg &= ~GR_UNDERLINE_TEXT;
+      col.underline = font.underline;
+    }
+    // A replacing foreground overwrites whatever lies under its pixels, so one fill
+    // of the whole box stands in for every glyph's background.
+    if ((col.fg & GrCMODEMASK) == GrWRITE) {
+      fillBox(shown, col.bg);
+      col.bg = ColorNone;
+    }
+  }
+
+  const auto* p = static_cast<const uint8_t*>(text);
+  int step = charBytes(type);
+  unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
+  for (int i = 0; i < length; ++i, p += step) {
+    unsigned cell = readCell(p, type);
+    unsigned code = cellCode(cell, type);
+    if (type == GR_ATTR_TEXT && cellAttr(cell) != lastAttr) {
+      lastAttr = cellAttr(cell);
+      AttrColors a = attrColors(lastAttr, option->fgtable, option->bgtable, font);
+      col = {a.fg, a.bg, a.underline};
+    }
+    if (!inFont(font, code)) {
+      if (!font.fixed) continue;
+      painter.blankCell(pen, col.bg);
+      painter.advance(pen, font.width);
+      continue;
+    }
+    painter.drawCell(pen, code, col);
+    painter.advance(pen, font.fixed ? font.width : font.widths[code - font.firstchar]);
+  }
+}
+
+void GrDrawChar(int ch, int x, int y, const TextOption* option) {
+  uint8_t cell[2] = {static_cast<uint8_t>(ch & 0xFF), static_cast<uint8_t>(ch >> 8 & 0xFF)};
+  GrDrawString(cell, 1, x, y, option);
+}
+
+void GrTextXY(int x, int y, const char* text, int fgcolor, int bgcolor) {
+  static TextOption option{nullptr, 1, 1, 0, 0, GR_TEXT_RIGHT, GR_ALIGN_LEFT, GR_ALIGN_TOP, GR_BYTE_TEXT,
+                           nullptr, nullptr};
+  if (text == nullptr) return;
+  if (option.font == nullptr) option.font = _GrGetDefaultFont();
+  option.fgcolor = fgcolor;
+  option.bgcolor = bgcolor;
+  GrDrawString(text, static_cast<int>(std::strlen(text)), x, y, &option);
+}

@@ -1,0 +1,135 @@
+// Text regions: character grids shown cell by cell, repainting only what changed
+// when the region keeps a backup of the screen.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "text/clamp.h"
+#include "text/cursorbracket.h"
+#include "text/textchars.h"
+
+namespace {
+
+int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// The block of cells to paint: first column and row, counts, and the top-left pixel.
+struct Block {
+  int col, row, ncols, nrows;
+  int64_t x, y;
+};
+
+// Cuts the block to the region, then drops the rows and columns of cells that are
+// not wholly inside the clip box, so the painting loop never tests clipping.
+bool fitBlock(Block& b, const TextRegion& region, int cw, int ch) {
+  if (b.col >= region.width || b.row >= region.height) return false;
+  if (b.col < 0) b.ncols += b.col, b.col = 0;
+  if (b.row < 0) b.nrows += b.row, b.row = 0;
+  b.ncols = std::min(b.ncols, region.width - b.col);
+  b.nrows = std::min(b.nrows, region.height - b.row);
+  if (b.ncols <= 0 || b.nrows <= 0) return false;
+
+  int cx1, cy1, cx2, cy2;
+  GrGetClipBox(&cx1, &cy1, &cx2, &cy2);
+  b.x = region.xpos + int64_t{b.col} * cw;
+  b.y = region.ypos + int64_t{b.row} * ch;
+  int64_t left = b.x < cx1 ? ceilDiv(cx1 - b.x, cw) : 0;
+  int64_t top = b.y < cy1 ? ceilDiv(cy1 - b.y, ch) : 0;
+  int64_t right = b.x + int64_t{b.ncols} * cw - 1;
+  int64_t bottom = b.y + int64_t{b.nrows} * ch - 1;
+  int64_t rightDrop = right > cx2 ? ceilDiv(right - cx2, cw) : 0;
+  int64_t bottomDrop = bottom > cy2 ? ceilDiv(bottom - cy2, ch) : 0;
+  if (left + rightDrop >= b.ncols || top + bottomDrop >= b.nrows) return false;
+  b.col += static_cast<int>(left);
+  b.row += static_cast<int>(top);
+  b.x += left * cw;
+  b.y += top * ch;
+  b.ncols -= static_cast<int>(left + rightDrop);
+  b.nrows -= static_cast<int>(top + bottomDrop);
+  return true;
+}
+
+struct CellPainter {
+  const Font& font;
+  int cw, ch;
+  int fg, bg, underline;
+
+  void paint(int x, int y, unsigned code, bool blank) const {
+    int rows = ch - underline;
+    if (rows > 0) {
+      if (blank || !inFont(font, code))
+        _GrSetPixBlock(x, y, cw, rows, bg);
+      else
+        _GrDrawChar(x, y, cw, rows, font.bitmap + (code - font.firstchar) * font.glyphsize, fg, bg);
+    }
+    if (underline > 0) _GrSetPixBlock(x, y + rows, cw, underline, fg);
+  }
+};
+
+// Paints one row of the block; with a backup, only the cells that differ from it.
+void paintRow(const TextRegion& region, CellPainter& painter, int type, const Block& b, int row, int y,
+              unsigned& lastAttr) {
+  int size = charBytes(type);
+  auto offset = static_cast<ptrdiff_t>(int64_t{row} * region.lineoffset + int64_t{b.col} * size);
+  const auto* cells = static_cast<const uint8_t*>(region.buffer) + offset;
+  auto* saved = region.backup != nullptr ? static_cast<uint8_t*>(region.backup) + offset : nullptr;
+  size_t rowBytes = static_cast<size_t>(b.ncols) * size;
+  if (saved != nullptr && std::memcmp(cells, saved, rowBytes) == 0) return;
+
+  int x = static_cast<int>(b.x);
+  for (int i = 0; i < b.ncols; ++i, x += painter.cw, cells += size) {
+    unsigned cell = readCell(cells, type);
+    bool blank = false;
+    if (saved != nullptr) {
+      uint8_t* s = saved + i * size;
+      if (readCell(s, type) == cell) continue;
+      std::memcpy(s, cells, size);
+      blank = cellCode(cell, type) == ' ';
+    }
+    if (type == GR_ATTR_TEXT && cellAttr(cell) != lastAttr) {
+      lastAttr = cellAttr(cell);
+      AttrColors a = attrColors(lastAttr, region.fgtable, region.bgtable, painter.font);
+      painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
+    }
+    painter.paint(x, y, cellCode(cell, type), blank);
+  }
+}
+
+}  // namespace
+
+void GrDumpText(int col, int row, int ncols, int nrows, const TextRegion* region) {
+  if (region == nullptr || region->buffer == nullptr) return;
+  const Font& font = *fontOrDefault(region->font);
+  if (!font.fixed) return;
+  int cw = font.width, ch = font.height;
+  if (cw <= 0 || ch <= 0) return;
+  Block b{col, row, ncols, nrows, 0, 0};
+  if (!fitBlock(b, *region, cw, ch)) return;
+
+  int type = charType(region->chrtype);
+  CellPainter painter{font, cw, ch, region->fgcolor, region->bgcolor, 0};
+  if (type != GR_ATTR_TEXT && (painter.fg & GR_UNDERLINE_TEXT) != 0) {
+    painter.fg &= ~GR_UNDERLINE_TEXT;
+    painter.underline = std::min<int>(font.underline, ch);
+  }
+  int64_t right = b.x + int64_t{b.ncols} * cw - 1, bottom = b.y + int64_t{b.nrows} * ch - 1;
+  CursorBracket bracket(toCoord(b.x), toCoord(b.y), toCoord(right), toCoord(bottom));
+  unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
+  for (int j = 0; j < b.nrows; ++j)
+    paintRow(*region, painter, type, b, b.row + j, static_cast<int>(b.y + int64_t{j} * ch), lastAttr);
+}
+
+void GrDumpTextRegion(const TextRegion* region) {
+  if (region != nullptr) GrDumpText(0, 0, region->width, region->height, region);
+}
+
+void GrDumpChar(int ch, int col, int row, const TextRegion* region) {
+  if (region == nullptr || region->buffer == nullptr) return;
+  if (col < 0 || col >= region->width || row < 0 || row >= region->height) return;
+  int type = charType(region->chrtype);
+  auto* cell = static_cast<uint8_t*>(region->buffer) + int64_t{row} * region->lineoffset +
+               int64_t{col} * charBytes(type);
+  cell[0] = static_cast<uint8_t>(ch & 0xFF);
+  if (type != GR_BYTE_TEXT) cell[1] = static_cast<uint8_t>(ch >> 8 & 0xFF);
+  GrDumpText(col, row, 1, 1, region);
+}

@@ -1,0 +1,48 @@
+// Runtime services of the font layer: binary read-only files and raw memory.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "text/text.h"
+
+int _GrFileOpen(const char* name) {
+  if (name == nullptr || *name == '\0') return -1;
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -1 : fd;
+}
+
+int _GrFileRead(int handle, void* buffer, int bytes) {
+  if (handle < 0 || buffer == nullptr || bytes <= 0) return 0;
+  auto* out = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < bytes) {
+    ssize_t got = ::read(handle, out + total, static_cast<size_t>(bytes - total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += static_cast<int>(got);
+  }
+  return total;
+}
+
+long _GrFileRemaining(int handle) {
+  if (handle < 0) return -1;
+  off_t here = ::lseek(handle, 0, SEEK_CUR);
+  off_t end = ::lseek(handle, 0, SEEK_END);
+  if (here < 0 || end < 0) return -1;
+  if (::lseek(handle, here, SEEK_SET) < 0) return -1;
+  return static_cast<long>(end - here);
+}
+
+void _GrFileClose(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+// malloc(0) may answer null, which callers read as exhaustion.
+void* _GrMalloc(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
+
+void _GrFree(void* block) { std::free(block); }

@@ -1,0 +1,173 @@
+// Font files: loading by name (once per resolved name) and unloading.
+#include <cstring>
+
+#include "text/text.h"
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// One glyph must fit the record's 16-bit glyph size.
+constexpr long kMaxGlyphBytes = 32767;
+
+long glyphBytes(long width, long height) { return (width + 7) / 8 * height; }
+
+// Fills the header block fields of `f` from the 48 bytes at `b`.
+void parseHeaderBlock(const uint8_t* b, Font* f) {
+  f->width = static_cast<int16_t>(le16(b));
+  f->height = static_cast<int16_t>(le16(b + 2));
+  f->firstchar = le16(b + 4);
+  f->lastchar = le16(b + 6);
+  f->fixed = static_cast<int16_t>(le16(b + 8));
+  f->builtin = static_cast<int16_t>(le16(b + 10));
+  f->baseline = static_cast<int16_t>(le16(b + 12));
+  f->underline = static_cast<int16_t>(le16(b + 14));
+  std::memcpy(f->name, b + 16, sizeof f->name);
+  std::memcpy(f->family, b + 32, sizeof f->family);
+  // Names stay NUL-terminated for every reader, whatever the file holds.
+  f->name[sizeof f->name - 1] = '\0';
+  f->family[sizeof f->family - 1] = '\0';
+  // A file font is always unloadable; only the built-in records are permanent.
+  f->builtin = 0;
+}
+
+// Header values that drawing relies on to stay inside the glyph block and the
+// cell. The glyph block's length is checked once the widths are known.
+bool headerIsSound(const Font& f) {
+  if (f.lastchar < f.firstchar) return false;
+  if (f.height < 1) return false;
+  if (f.underline < 0 || f.underline > f.height) return false;
+  if (f.fixed) return f.width >= 1 && glyphBytes(f.width, f.height) <= kMaxGlyphBytes;
+  return f.width >= 0;
+}
+
+struct OpenFile {
+  int handle;
+  explicit OpenFile(const char* name) : handle(_GrFileOpen(name)) {}
+  ~OpenFile() { _GrFileClose(handle); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool read(void* into, long bytes) const {
+    return bytes >= 0 && bytes <= 0x7fffffff &&
+           (bytes == 0 || _GrFileRead(handle, into, static_cast<int>(bytes)) == bytes);
+  }
+};
+
+// Reads the glyph block of `blocksize` bytes, refusing a block that the file does
+// not hold or that is shorter than the `needed` bytes its glyphs take.
+uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
+  if (static_cast<long>(blocksize) < needed) return nullptr;
+  long remaining = _GrFileRemaining(file.handle);
+  if (remaining >= 0 && static_cast<long>(blocksize) > remaining) return nullptr;
+  auto* block = static_cast<uint8_t*>(_GrMalloc(blocksize));
+  if (block == nullptr) return nullptr;
+  if (!file.read(block, blocksize)) {
+    _GrFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+Font* loadFixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
+  long count = head.lastchar - head.firstchar + 1;
+  long glyphsize = glyphBytes(head.width, head.height);
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font)));
+  if (font == nullptr) return nullptr;
+  uint8_t* block = readGlyphBlock(file, blocksize, glyphsize * count);
+  if (block == nullptr) {
+    _GrFree(font);
+    return nullptr;
+  }
+  *font = head;
+  font->glyphsize = static_cast<int16_t>(glyphsize);
+  font->bitmap = block;
+  return font;
+}
+
+// The record, its glyph pointer table and its width table share one allocation.
+Font* loadProportional(const OpenFile& file, const Font& head, uint32_t blocksize) {
+  long count = head.lastchar - head.firstchar + 1;
+  size_t tables = sizeof(uint8_t*) * count + sizeof(int16_t) * count;
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + tables));
+  if (font == nullptr) return nullptr;
+  *font = head;
+  font->glyphs = reinterpret_cast<uint8_t**>(font + 1);
+  font->widths = reinterpret_cast<int16_t*>(font->glyphs + count);
+
+  uint8_t raw[2];
+  long needed = 0;
+  font->minwidth = 32767;
+  font->maxwidth = 0;
+  for (long k = 0; k < count; ++k) {
+    if (!file.read(raw, 2)) break;
+    int16_t w = static_cast<int16_t>(le16(raw));
+    long bytes = glyphBytes(w, head.height);
+    if (w < 0 || bytes > kMaxGlyphBytes) break;
+    font->widths[k] = w;
+    needed += bytes;
+    if (w < font->minwidth) font->minwidth = w;
+    if (w > font->maxwidth) font->maxwidth = w;
+    if (k + 1 == count) {
+      uint8_t* block = readGlyphBlock(file, blocksize, needed);
+      if (block == nullptr) break;
+      uint8_t* glyph = block;
+      for (long j = 0; j < count; ++j) {
+        font->glyphs[j] = glyph;
+        glyph += glyphBytes(font->widths[j], head.height);
+      }
+      return font;
+    }
+  }
+  _GrFree(font);
+  return nullptr;
+}
+
+Font* readFontFile(const char* fname) {
+  OpenFile file(fname);
+  if (file.handle < 0) return nullptr;
+  uint8_t raw[GR_FONT_FILE_HEADER];
+  if (!file.read(raw, sizeof raw) || le32(raw) != GR_FONT_MAGIC) return nullptr;
+  Font head{};
+  parseHeaderBlock(raw + 8, &head);
+  if (!headerIsSound(head)) return nullptr;
+  uint32_t blocksize = le32(raw + 4);
+  return head.fixed ? loadFixed(file, head, blocksize) : loadProportional(file, head, blocksize);
+}
+
+// A proportional font's first glyph pointer is the start of its glyph block.
+void freeFont(Font* font) {
+  _GrFree(font->fixed ? font->bitmap : font->glyphs[0]);
+  _GrFree(font);
+}
+
+}  // namespace
+
+Font* GrLoadFont(const char* name) {
+  char fname[GR_FONT_FNAME_SIZE];
+  if (_GrGetFname(name, _GrFontPath, GR_FONT_ENV, ".fnt", fname, sizeof fname) == nullptr)
+    return nullptr;
+  if (fname[0] == '@') {
+    if (Font* builtin = GrLoadBIOSFont(fname)) return builtin;
+    // No such built-in font here: look for a file of the same name in the path.
+    char plain[GR_FONT_FNAME_SIZE];
+    if (_GrGetFname(fname + 2, _GrFontPath, GR_FONT_ENV, ".fnt", plain, sizeof plain) == nullptr)
+      return nullptr;
+    std::memcpy(fname, plain, sizeof fname);
+  }
+  if (Font* listed = _GrLookupInResList(fname)) return listed;
+  Font* font = readFontFile(fname);
+  // Unlisted when the entry cannot be had: the font still works, a later load of
+  // the name reads the file again.
+  if (font != nullptr) _GrAddToResList(fname, font);
+  return font;
+}
+
+void GrUnloadFont(Font* font) {
+  if (font == nullptr || font->builtin) return;
+  _GrRemoveFromResList(font);
+  freeFont(font);
+}
