@@ -1,0 +1,277 @@
+// The font tools as programs: BDF fixtures converted and loaded back through the
+// text layer, the directory they index, the sample sheet, and their errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BdfGlyph {
+  int code;
+  int advance;
+  int x, y;                       // BBX offset of the bitmap's lower-left corner
+  std::vector<std::string> rows;  // '#' ink, '.' paper; all rows of equal length
+};
+
+constexpr int kAscent = 8, kDescent = 2, kHeight = kAscent + kDescent;
+
+std::string bdf_text(const std::string& name, const std::vector<BdfGlyph>& glyphs) {
+  std::string s = "STARTFONT 2.1\nFONT " + name + "\nSIZE 10 75 75\nFONTBOUNDINGBOX 8 10 0 -2\n";
+  s += "STARTPROPERTIES 5\nFONT_ASCENT 8\nFONT_DESCENT 2\nUNDERLINE_THICKNESS 2\n";
+  s += "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\n";
+  s += "CHARS " + std::to_string(glyphs.size()) + "\n";
+  for (const BdfGlyph& g : glyphs) {
+    int w = g.rows.empty() ? 0 : static_cast<int>(g.rows[0].size());
+    s += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) + "\n";
+    s += "SWIDTH 600 0\nDWIDTH " + std::to_string(g.advance) + " 0\n";
+    s += "BBX " + std::to_string(w) + " " + std::to_string(g.rows.size()) + " " + std::to_string(g.x) + " " +
+         std::to_string(g.y) + "\nBITMAP\n";
+    for (const std::string& row : g.rows) {
+      std::vector<uint8_t> bytes(static_cast<size_t>((w + 7) / 8), 0);
+      for (int i = 0; i < w; ++i)
+        if (row[static_cast<size_t>(i)] == '#') bytes[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(0x80 >> (i % 8));
+      char hex[3];
+      for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        s += hex;
+      }
+      s += "\n";
+    }
+    s += "ENDCHAR\n";
+  }
+  return s + "ENDFONT\n";
+}
+
+// The cell a converted glyph must show: the BDF bitmap placed by its offset, with
+// the baseline under row kAscent - 1; `shift` moves ink right (a proportional
+// glyph widened to a negative left offset).
+std::vector<std::string> expected_cell(const BdfGlyph& g, int width, int shift) {
+  std::vector<std::string> cell(kHeight, std::string(static_cast<size_t>(width), '.'));
+  int top = kAscent - (g.y + static_cast<int>(g.rows.size()));
+  for (size_t r = 0; r < g.rows.size(); ++r)
+    for (size_t c = 0; c < g.rows[r].size(); ++c)
+      if (g.rows[r][c] == '#') cell[static_cast<size_t>(top) + r][static_cast<size_t>(g.x + shift) + c] = '#';
+  return cell;
+}
+
+std::vector<std::string> loaded_cell(const uint8_t* bits, int width, int height) {
+  std::vector<std::string> cell(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+  int stride = (width + 7) / 8;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((bits[y * stride + x / 8] >> (7 - x % 8)) & 1) cell[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+  return cell;
+}
+
+const std::vector<BdfGlyph> kFixedGlyphs = {
+    {65, 6, 0, -2, {"..##..", ".#..#.", "#....#", "#....#", "######", "#....#", "#....#", "#....#", "......", "#....#"}},
+    {66, 6, 0, -2, {"#####.", "#....#", "#....#", "#####.", "#....#", "#....#", "#....#", "#####.", "......", "......"}},
+    {67, 6, 1, 0, {"###", "#..", "#..", "###"}},  // small box resting on the baseline
+    // code 68 has no glyph: the converter leaves a blank cell
+    {69, 6, 2, -2, {"#", "#"}},                    // descender only
+};
+
+const std::vector<BdfGlyph> kPropGlyphs = {
+    {65, 3, 0, 0, {"#.#", ".#.", "#.#"}},
+    {66, 7, 1, -2, {"#####", "#...#", "#...#", "#####", "....#", "....#", "....#", "#####", "....#", "#####"}},
+    {67, 4, -1, 0, {"####", "...#"}},  // overhangs to the left
+};
+
+class FontTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path("/tmp") / ("bevel-tools-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    GrSetFontPath((dir_.string() + "/").c_str());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& file) const { return (dir_ / file).string(); }
+  void write(const std::string& file, const std::string& text) const {
+    std::ofstream(dir_ / file, std::ios::binary) << text;
+  }
+  std::vector<uint8_t> read(const std::string& file) const {
+    std::ifstream in(dir_ / file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+ToolRun run(const std::string& command) {
+  ToolRun r{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string conv(const std::string& args) { return std::string(BEVEL_FONTCONV) + " " + args; }
+
+TEST_F(FontTools, FixedBdfRoundTrip) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  ToolRun r = run(conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("fix6.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  Font* font = GrLoadFont("fix6");
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font->fixed, 0);
+  EXPECT_EQ(font->width, 6);
+  EXPECT_EQ(font->height, kHeight);
+  EXPECT_EQ(font->baseline, kAscent - 1);
+  EXPECT_EQ(font->underline, 2);
+  EXPECT_EQ(font->firstchar, 65);
+  EXPECT_EQ(font->lastchar, 69);
+  EXPECT_STREQ(font->name, "fix6");
+  EXPECT_STREQ(font->family, "mono");
+  for (const BdfGlyph& g : kFixedGlyphs) {
+    SCOPED_TRACE("code " + std::to_string(g.code));
+    EXPECT_EQ(loaded_cell(font->bitmap + (g.code - 65) * font->glyphsize, 6, kHeight), expected_cell(g, 6, 0));
+  }
+  BdfGlyph none{68, 6, 0, 0, {}};
+  EXPECT_EQ(loaded_cell(font->bitmap + 3 * font->glyphsize, 6, kHeight), expected_cell(none, 6, 0));
+}
+
+TEST_F(FontTools, ProportionalBdfRoundTrip) {
+  write("prop.bdf", bdf_text("prop", kPropGlyphs));
+  ToolRun r = run(conv("--family serif --name prop10 --range 65-67 " + path("prop.bdf") + " " + path("prop10.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  Font* font = GrLoadFont("prop10.fnt");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->fixed, 0);
+  EXPECT_EQ(font->height, kHeight);
+  EXPECT_EQ(font->width, 5) << "nominal width: the mean advance, (3 + 7 + 4) / 3 rounded";
+  // The last glyph is widened by its one-pixel overhang to the left.
+  const int widths[] = {3, 7, 5};
+  const int shifts[] = {0, 0, 1};
+  EXPECT_EQ(font->minwidth, 3);
+  EXPECT_EQ(font->maxwidth, 7);
+  for (size_t k = 0; k < kPropGlyphs.size(); ++k) {
+    SCOPED_TRACE("code " + std::to_string(kPropGlyphs[k].code));
+    ASSERT_EQ(font->widths[k], widths[k]);
+    EXPECT_EQ(loaded_cell(font->glyphs[k], widths[k], kHeight), expected_cell(kPropGlyphs[k], widths[k], shifts[k]));
+  }
+}
+
+TEST_F(FontTools, EqualAdvancesGiveFixedUnlessProportionalIsAsked) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  ASSERT_EQ(run(conv("--family mono --proportional --range 65-67 " + path("fixed.bdf") + " " + path("pm.fnt"))).status, 0);
+  Font* font = GrLoadFont("pm");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->fixed, 0);
+  EXPECT_EQ(font->widths[0], 6);
+}
+
+TEST_F(FontTools, DirectoryHoldsTheHeaderBlocksInOrder) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  write("prop.bdf", bdf_text("prop", kPropGlyphs));
+  ASSERT_EQ(run(conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("a.fnt"))).status, 0);
+  ASSERT_EQ(run(conv("--family serif --range 65-67 " + path("prop.bdf") + " " + path("b.fnt"))).status, 0);
+  ToolRun r = run(std::string(BEVEL_FONTDIR) + " -o " + path("fonts.dir") + " " + path("b.fnt") + " " + path("a.fnt"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto dir = read("fonts.dir"), a = read("a.fnt"), b = read("b.fnt");
+  ASSERT_EQ(dir.size(), 8u + 2 * 48);
+  const uint8_t head[] = {0x04, 0x01, 0x27, 0x19, 2, 0, 0, 0};
+  EXPECT_TRUE(std::equal(head, head + 8, dir.begin()));
+  EXPECT_TRUE(std::equal(b.begin() + 8, b.begin() + 56, dir.begin() + 8));
+  EXPECT_TRUE(std::equal(a.begin() + 8, a.begin() + 56, dir.begin() + 56));
+  // The directory leads the search to the files it indexes.
+  TextOption* option = GrFindBestFont(20, 12, 0, "mono", nullptr);
+  ASSERT_NE(option, nullptr);
+  EXPECT_STREQ(option->font->name, "a");
+  _GrFree(option);
+}
+
+TEST_F(FontTools, SheetIsAPngOfTheGrid) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  ASSERT_EQ(run(conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("s.fnt"))).status, 0);
+  ToolRun r = run(std::string(BEVEL_FONTSHEET) + " --scale 2 " + path("s.fnt") + " " + path("s.png"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto png = read("s.png");
+  ASSERT_GT(png.size(), 24u);
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
+  auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  // One row of 16 cells, each (6 * 2 + 3) pixels wide, after the label margin.
+  EXPECT_GT(be32(16), 16 * 15);
+  EXPECT_GT(be32(20), kHeight * 2);
+}
+
+struct ErrorCase {
+  const char* what;
+  std::string command;
+  int status;
+  std::string message;
+};
+
+TEST_F(FontTools, ErrorsNameTheFileAndTheReason) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  write("prop.bdf", bdf_text("prop", kPropGlyphs));
+  write("notes.txt", "this is not a font\n");
+  write("bad.fnt", "not a font file at all, longer than the header of one......");
+  ASSERT_EQ(run(conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("good.fnt"))).status, 0);
+  auto good = read("good.fnt");
+  write("cut.fnt", std::string(good.begin(), good.end() - 3));
+  write("renamed.fnt", std::string(good.begin(), good.end()));
+  const std::string missing = path("missing.bdf");
+  const std::string dir = std::string(BEVEL_FONTDIR) + " -o " + path("fonts.dir") + " ";
+  const std::string sheet = std::string(BEVEL_FONTSHEET) + " ";
+  const ErrorCase cases[] = {
+      {"conv: missing file", conv("--family x " + missing + " " + path("o.fnt")), 1, missing + ": cannot open"},
+      {"conv: not a font", conv("--family x " + path("notes.txt") + " " + path("o.fnt")), 1,
+       path("notes.txt") + ": not a font"},
+      {"conv: --fixed on a proportional font", conv("--fixed --family x " + path("prop.bdf") + " " + path("o.fnt")), 1,
+       path("prop.bdf") + ": is not monospaced"},
+      {"conv: no glyph in the range", conv("--family x --range 200-210 " + path("fixed.bdf") + " " + path("o.fnt")), 1,
+       "has no glyphs for codes 200-210"},
+      {"conv: name too long", conv("--family x " + path("fixed.bdf") + " " + path("abcdefghijklmnop.fnt")), 1,
+       "is longer than 15 characters"},
+      {"conv: family too long", conv("--family abcdefghijklmnop " + path("fixed.bdf") + " " + path("o.fnt")), 1,
+       "family \"abcdefghijklmnop\" is longer than 15 characters"},
+      {"conv: name with upper case", conv("--family x --name Big " + path("fixed.bdf") + " " + path("o.fnt")), 1,
+       "holds the character 'B'"},
+      {"conv: family with a colon", conv("--family a:b " + path("fixed.bdf") + " " + path("o.fnt")), 1,
+       "holds the character ':'"},
+      {"conv: no family", conv(path("fixed.bdf") + " " + path("o.fnt")), 2, "--family is required"},
+      {"conv: bad range", conv("--family x --range 9-3 " + path("fixed.bdf") + " " + path("o.fnt")), 2,
+       "--range needs A-B"},
+      {"conv: bitmap font at an absent size", conv("--family x --size 30 " + path("fixed.bdf") + " " + path("o.fnt")),
+       1, "has no bitmap strike of 30 pixels"},
+      {"dir: missing file", dir + path("none.fnt"), 1, path("none.fnt") + ": cannot open"},
+      {"dir: not a font", dir + path("bad.fnt"), 1, path("bad.fnt") + ": not a font file"},
+      {"dir: cut short", dir + path("cut.fnt"), 1, path("cut.fnt") + ": glyph block is cut short"},
+      {"dir: name of another file", dir + path("renamed.fnt"), 1, "would load good.fnt, not this file"},
+      {"dir: no fonts", dir, 2, "at least one font"},
+      {"sheet: missing file", sheet + path("none.fnt") + " " + path("o.png"), 1, path("none.fnt") + ": cannot open"},
+      {"sheet: not a font", sheet + path("notes.txt") + " " + path("o.png"), 1, path("notes.txt") + ": "},
+  };
+  for (const ErrorCase& c : cases) {
+    ToolRun r = run(c.command);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ": got \"" << r.output << "\"";
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "o.fnt")) << "a failed conversion leaves no output";
+  EXPECT_FALSE(fs::exists(dir_ / "fonts.dir")) << "a failed index leaves no directory";
+}
+
+}  // namespace
