@@ -23,17 +23,6 @@ uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint
 
 bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// The colour a pointer colour number shows. A number that names no colour (a failed
-// colour lookup passes -1 along) shows what a pixel holding its low bits would show.
-uint32_t pointer_rgb(int color, uint32_t fallback) {
-  int r = 0, g = 0, b = 0;
-  if (GrQueryColor(color, &r, &g, &b) ||
-      GrQueryColor(color & GrCVALUEMASK & (GrNumColors() - 1), &r, &g, &b)) {
-    return 0xFF000000u | pack(uint8_t(r), uint8_t(g), uint8_t(b));
-  }
-  return fallback;
-}
-
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 class SdlDriver final : public Driver {
@@ -71,6 +60,7 @@ class SdlDriver final : public Driver {
     SDL_SetTextureBlendMode(pointer_texture_, SDL_BLENDMODE_BLEND);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
+    direct_table_.clear();
     if (frame.bytes_per_pixel == 2) build_direct_table();
     shown_frame_.clear();
     full_redraw_ = true;
@@ -174,9 +164,18 @@ class SdlDriver final : public Driver {
     if (!p.visible) return p;
     p.x = state.x;
     p.y = state.y;
-    p.fill = pointer_rgb(state.fg, 0xFFFFFFFFu);
-    p.outline = pointer_rgb(state.bg, 0xFF000000u);
+    p.fill = pointer_rgb(state.fg);
+    p.outline = pointer_rgb(state.bg);
     return p;
+  }
+
+  // The colour a pointer colour number shows, opaque. A number that names no colour
+  // (a failed colour lookup passes -1 along) shows what a pixel of its low bits shows.
+  uint32_t pointer_rgb(int color) const {
+    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
+    if (!direct_table_.empty()) return 0xFF000000u | direct_table_[v];
+    const Rgb& c = kit_palette()[v];
+    return 0xFF000000u | pack(c.r, c.g, c.b);
   }
 
   // Compares the frame and the palette with what was last uploaded and keeps a copy

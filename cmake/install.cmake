@@ -1,0 +1,116 @@
+# Installs bevel like a library: the public headers as <bevel/NAME.h>, the layer
+# libraries with an exported CMake package (find_package(bevel)), bevel.pc, the
+# programs and their run-time files. Layers are picked up as they exist.
+include(CMakePackageConfigHelpers)
+
+set(BEVEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bevel)
+
+# --- headers ---------------------------------------------------------------------
+# In the tree they include each other by layer path ("kit/kit.h"); installed they sit
+# side by side in include/bevel/, so those includes become <bevel/kit.h>.
+set(bevel_public_headers)
+foreach(header kit/kit.h text/text.h toolkit/window.h toolkit/string.h)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
+    list(APPEND bevel_public_headers ${header})
+  endif()
+endforeach()
+install(CODE "
+  set(bevel_dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/bevel\")
+  file(MAKE_DIRECTORY \"\${bevel_dest}\")
+  foreach(header ${bevel_public_headers})
+    get_filename_component(name \"\${header}\" NAME)
+    file(READ \"${PROJECT_SOURCE_DIR}/\${header}\" text)
+    string(REGEX REPLACE \"#include \\\"(kit|text|toolkit)/([A-Za-z0-9_]+\\\\.h)\\\"\" \"#include <bevel/\\\\2>\" text \"\${text}\")
+    message(STATUS \"Installing: \${bevel_dest}/\${name}\")
+    file(WRITE \"\${bevel_dest}/\${name}\" \"\${text}\")
+  endforeach()
+")
+
+# --- libraries and the CMake package ----------------------------------------------
+set(bevel_libraries)
+foreach(target bevel_kit bevel_text bevel_toolkit bevel_all)
+  if(TARGET ${target})
+    list(APPEND bevel_libraries ${target})
+  endif()
+endforeach()
+install(TARGETS ${bevel_libraries} EXPORT bevelTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT bevelTargets NAMESPACE bevel:: DESTINATION ${BEVEL_INSTALL_CMAKEDIR})
+
+# The libraries are static, so a consumer links what they link. Each imported target
+# they use is found again by the package (CMake) and required by bevel.pc.
+set(BEVEL_CONFIG_DEPENDENCIES "")
+set(BEVEL_PC_REQUIRES "")
+set(bevel_known_dependencies
+  "PNG::PNG|find_dependency(PNG)|libpng"
+  "ZLIB::ZLIB|find_dependency(ZLIB)|zlib"
+  "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2"
+  "Freetype::Freetype|find_dependency(Freetype)|freetype2")
+set(bevel_linked)
+foreach(target ${bevel_libraries})
+  get_target_property(links ${target} LINK_LIBRARIES)
+  get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(link IN LISTS links interface_links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+    if(link MATCHES "::" AND NOT link MATCHES "^bevel::")
+      list(APPEND bevel_linked ${link})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES bevel_linked)
+foreach(link ${bevel_linked})
+  set(known FALSE)
+  foreach(entry ${bevel_known_dependencies})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    if(link STREQUAL name)
+      list(GET parts 1 find)
+      list(GET parts 2 module)
+      string(APPEND BEVEL_CONFIG_DEPENDENCIES "${find}\n")
+      string(APPEND BEVEL_PC_REQUIRES " ${module}")
+      set(known TRUE)
+    endif()
+  endforeach()
+  if(NOT known)
+    message(WARNING "install: ${link} is linked by a bevel library but the installed package does not "
+                    "know how to find it; add it to bevel_known_dependencies in cmake/install.cmake")
+  endif()
+endforeach()
+string(STRIP "${BEVEL_PC_REQUIRES}" BEVEL_PC_REQUIRES)
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bevelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/bevelConfig.cmake
+  INSTALL_DESTINATION ${BEVEL_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/bevelConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/bevelConfig.cmake ${PROJECT_BINARY_DIR}/bevelConfigVersion.cmake
+  DESTINATION ${BEVEL_INSTALL_CMAKEDIR})
+
+# --- pkg-config --------------------------------------------------------------------
+# The prefix is found from the file's own place, so the package works wherever
+# `cmake --install --prefix` puts it.
+file(RELATIVE_PATH BEVEL_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+set(BEVEL_PC_LIBS "")
+foreach(target bevel_toolkit bevel_text bevel_kit)  # users before what they use
+  if(TARGET ${target})
+    string(APPEND BEVEL_PC_LIBS " -l${target}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/bevel.pc.in ${PROJECT_BINARY_DIR}/bevel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/bevel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# --- programs and their run-time files ----------------------------------------------
+foreach(dir app tools)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE" AND target MATCHES "^bevel-")
+        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      endif()
+    endforeach()
+  endif()
+endforeach()
+install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel)

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, then builds a small program against the
+# installed copy twice, through find_package(bevel) and through pkg-config, and runs
+# both on the memory driver.
+#   install_consumer.sh BUILD_DIR CONSUMER_SOURCE WORK_DIR CXX
+set -euo pipefail
+build=$1 source=$2 work=$3 cxx=$4
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+
+step() { echo "install test: $*"; }
+
+step "installing $build into $prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+
+headers=$prefix/include/bevel
+[ -f "$headers/kit.h" ] || { echo "install test: $headers/kit.h was not installed"; exit 1; }
+if grep -n '#include "\(kit\|text\|toolkit\)/' "$headers"/*.h; then
+  echo "install test: installed headers still include by layer path (above)"
+  exit 1
+fi
+[ -x "$prefix/bin/bevel-kitdemo" ] || { echo "install test: bin/bevel-kitdemo was not installed"; exit 1; }
+
+step "building the consumer with find_package(bevel)"
+cmake -S "$source" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }
+cmake --build "$work/cmake-build" >"$work/cmake-build.log" 2>&1 || { cat "$work/cmake-build.log"; exit 1; }
+BEVEL_DRIVER=memory "$work/cmake-build/consumer"
+
+step "building the consumer with pkg-config"
+pcdir=$(dirname "$(find "$prefix" -name bevel.pc -print -quit)")
+flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs bevel)
+"$cxx" -std=c++20 "$source/main.cpp" -o "$work/consumer-pc" $flags
+BEVEL_DRIVER=memory "$work/consumer-pc"
+
+step "both consumers built and ran"
