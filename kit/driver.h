@@ -76,6 +76,10 @@ std::unique_ptr<Driver> make_memory_driver(const DriverOptions& options);
 std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options);
 #endif
 
+// Puts `driver` in place of the run's driver (leaving graphics mode first), for tests
+// that watch what the kit asks of a driver. Null goes back to the BEVEL_DRIVER choice.
+void kit_use_driver(std::unique_ptr<Driver> driver);
+
 // ---------------------------------------------------------------------------
 // Kit services for drivers.
 // ---------------------------------------------------------------------------

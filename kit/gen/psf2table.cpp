@@ -1,0 +1,270 @@
+// Build-time tool: writes the adapter's 8 x 8, 8 x 14 and 8 x 16 glyph tables, in PC
+// code page 437 order, from PSF console fonts that carry a Unicode table.
+//
+//   psf2table OUT.cpp 8=A.psf.gz[,B.psf.gz...] 14=... 16=...
+//
+// For each code page position the Unicode character it stands for is looked up in
+// the fonts of its size, in the order given; the first font holding it gives the
+// glyph. A position no font holds gets an empty glyph and is named in a warning, so
+// a build shows its coverage.
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The Unicode characters of code page 437, with a second choice where fonts differ
+// in which of two look-alike characters they carry.
+struct Cp437 {
+  uint32_t primary, alternate;
+};
+constexpr std::array<Cp437, 256> kCp437 = [] {
+  constexpr uint32_t low[32] = {
+      0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640,
+      0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193,
+      0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+  };
+  constexpr uint32_t high[128] = {
+      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+      0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+      0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+      0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+      0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+      0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+      0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+      0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+      0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+      0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+  };
+  std::array<Cp437, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    uint32_t cp = i < 0x20 ? low[i] : i < 0x7F ? static_cast<uint32_t>(i) : i == 0x7F ? 0x2302 : high[i - 0x80];
+    t[i] = {cp, 0};
+  }
+  t[0x10].alternate = 0x25B6;  // pointers drawn as triangles
+  t[0x11].alternate = 0x25C0;
+  t[0xE1].alternate = 0x03B2;  // sharp s drawn as beta
+  t[0xE6].alternate = 0x03BC;  // micro sign / mu
+  t[0xEE].alternate = 0x2208;  // epsilon / element of
+  t[0xED].alternate = 0x03D5;  // phi
+  t[0xF9].alternate = 0x2022;  // bullet operator / bullet
+  t[0xFA].alternate = 0x2219;
+  t[0xFF].alternate = 0x0020;  // no-break space: a space will do
+  return t;
+}();
+
+struct Font {
+  std::string path;
+  int height = 0;
+  int glyph_bytes = 0;
+  std::vector<uint8_t> glyphs;
+  std::map<uint32_t, int> index;  // Unicode character -> glyph
+};
+
+bool fail(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "psf2table: %s: %s\n", path.c_str(), what.c_str());
+  return false;
+}
+
+bool read_gzip(const std::string& path, std::vector<uint8_t>* out) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (f == nullptr) return fail(path, "cannot open");
+  uint8_t buf[65536];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) out->insert(out->end(), buf, buf + n);
+  int err = 0;
+  const char* msg = gzerror(f, &err);
+  bool ok = n == 0 && err == Z_OK;
+  std::string why = ok ? "" : msg;
+  gzclose(f);
+  if (!ok) return fail(path, "cannot read: " + why);
+  return true;
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Decodes one UTF-8 character of a PSF2 Unicode table; false on a malformed one.
+bool next_utf8(const std::vector<uint8_t>& d, size_t* i, uint32_t* cp) {
+  uint8_t c = d[*i];
+  int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  if (more < 0 || *i + more >= d.size()) return false;
+  uint32_t v = more == 0 ? c : c & (0x3F >> more);
+  for (int k = 1; k <= more; ++k) {
+    if ((d[*i + k] & 0xC0) != 0x80) return false;
+    v = v << 6 | (d[*i + k] & 0x3F);
+  }
+  *i += more + 1;
+  *cp = v;
+  return true;
+}
+
+bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
+  int mode = d[2];
+  f->height = f->glyph_bytes = d[3];
+  int count = (mode & 1) ? 512 : 256;
+  size_t table = 4 + static_cast<size_t>(count) * f->glyph_bytes;
+  if (f->height == 0 || d.size() < table) return fail(f->path, "PSF1 file shorter than its glyphs");
+  f->glyphs.assign(d.begin() + 4, d.begin() + table);
+  if ((mode & 6) == 0) return fail(f->path, "no Unicode table");
+  size_t i = table;
+  for (int g = 0; g < count; ++g) {
+    bool in_sequence = false;
+    for (;;) {
+      if (i + 1 >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
+      uint32_t v = d[i] | d[i + 1] << 8;
+      i += 2;
+      if (v == 0xFFFF) break;
+      if (v == 0xFFFE) in_sequence = true;
+      else if (!in_sequence) f->index.emplace(v, g);
+    }
+  }
+  return true;
+}
+
+bool parse_psf2(const std::vector<uint8_t>& d, Font* f) {
+  if (d.size() < 32) return fail(f->path, "PSF2 header cut short");
+  uint32_t header = le32(&d[8]), flags = le32(&d[12]), count = le32(&d[16]), bytes = le32(&d[20]);
+  uint32_t height = le32(&d[24]), width = le32(&d[28]);
+  if (width != 8) return fail(f->path, "glyphs are " + std::to_string(width) + " pixels wide, not 8");
+  if (height == 0 || height > 64 || bytes != height || count == 0 || count > 65536)
+    return fail(f->path, "implausible PSF2 header");
+  uint64_t table = static_cast<uint64_t>(header) + static_cast<uint64_t>(count) * bytes;
+  if (d.size() < table) return fail(f->path, "PSF2 file shorter than its glyphs");
+  if ((flags & 1) == 0) return fail(f->path, "no Unicode table");
+  f->height = static_cast<int>(height);
+  f->glyph_bytes = static_cast<int>(bytes);
+  f->glyphs.assign(d.begin() + header, d.begin() + static_cast<std::ptrdiff_t>(table));
+  size_t i = static_cast<size_t>(table);
+  for (uint32_t g = 0; g < count; ++g) {
+    bool in_sequence = false;
+    for (;;) {
+      if (i >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
+      if (d[i] == 0xFF) {
+        ++i;
+        break;
+      }
+      if (d[i] == 0xFE) {
+        in_sequence = true;
+        ++i;
+        continue;
+      }
+      uint32_t cp;
+      if (!next_utf8(d, &i, &cp)) return fail(f->path, "malformed UTF-8 in the Unicode table");
+      if (!in_sequence) f->index.emplace(cp, static_cast<int>(g));
+    }
+  }
+  return true;
+}
+
+bool load_font(const std::string& path, Font* f) {
+  std::vector<uint8_t> d;
+  if (!read_gzip(path, &d)) return false;
+  f->path = path;
+  if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) return parse_psf1(d, f);
+  if (d.size() >= 4 && d[0] == 0x72 && d[1] == 0xB5 && d[2] == 0x4A && d[3] == 0x86) return parse_psf2(d, f);
+  return fail(path, "not a PSF font (bad magic number)");
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::stringstream in(s);
+  std::string p;
+  while (std::getline(in, p, sep)) parts.push_back(p);
+  return parts;
+}
+
+std::optional<int> glyph_in(const Font& f, uint32_t cp) {
+  auto it = f.index.find(cp);
+  if (it == f.index.end()) return std::nullopt;
+  return it->second;
+}
+
+// Returns the number of code page positions that found a glyph.
+int write_table(std::ostream& out, const char* name, int height, const std::vector<Font>& fonts) {
+  int found = 0;
+  out << "const uint8_t " << name << "[256 * " << height << "] = {\n";
+  for (int code = 0; code < 256; ++code) {
+    std::vector<uint8_t> glyph(static_cast<size_t>(height), 0);
+    bool have = code == 0;  // NUL is blank in every font
+    for (uint32_t cp : {kCp437[code].primary, kCp437[code].alternate}) {
+      if (have || (cp == 0 && code != 0)) continue;
+      for (const Font& f : fonts) {
+        if (auto g = glyph_in(f, cp)) {
+          std::copy_n(f.glyphs.begin() + static_cast<std::ptrdiff_t>(*g) * f.glyph_bytes, height, glyph.begin());
+          have = true;
+          break;
+        }
+      }
+    }
+    if (have) {
+      ++found;
+    } else {
+      std::fprintf(stderr, "psf2table: warning: no %dx%d glyph for code %d (U+%04X)\n", 8, height, code,
+                   kCp437[code].primary);
+    }
+    out << "    ";
+    for (uint8_t b : glyph) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X,", b);
+      out << hex;
+    }
+    out << "  // " << code << "\n";
+  }
+  out << "};\n\n";
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: psf2table OUT.cpp 8=FONT[,FONT...] 14=FONT[,...] 16=FONT[,...]\n");
+    return 2;
+  }
+  std::map<int, std::vector<Font>> by_height;
+  std::string inputs;
+  for (int a = 2; a < argc; ++a) {
+    std::string arg = argv[a];
+    size_t eq = arg.find('=');
+    int height = eq == std::string::npos ? 0 : std::atoi(arg.substr(0, eq).c_str());
+    if (height != 8 && height != 14 && height != 16) {
+      std::fprintf(stderr, "psf2table: bad argument \"%s\" (expected 8=, 14= or 16=)\n", arg.c_str());
+      return 2;
+    }
+    for (const std::string& path : split(arg.substr(eq + 1), ',')) {
+      Font f;
+      if (!load_font(path, &f)) return 1;
+      if (f.height != height) {
+        fail(path, "glyphs are " + std::to_string(f.height) + " rows high, not " + std::to_string(height));
+        return 1;
+      }
+      by_height[height].push_back(std::move(f));
+      inputs += "//   " + path + "\n";
+    }
+  }
+  std::ostringstream out;
+  out << "// Generated by kit/gen/psf2table.cpp from:\n" << inputs << "// Do not edit.\n";
+  out << "#include \"kit/font_tables.h\"\n\nnamespace bevel::kit {\n\n";
+  int f8 = write_table(out, "kFont8x8", 8, by_height[8]);
+  int f14 = write_table(out, "kFont8x14", 14, by_height[14]);
+  int f16 = write_table(out, "kFont8x16", 16, by_height[16]);
+  out << "}  // namespace bevel::kit\n";
+  std::ofstream file(argv[1], std::ios::binary);
+  file << out.str();
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "psf2table: %s: cannot write\n", argv[1]);
+    return 1;
+  }
+  std::printf("psf2table: glyphs found for 8x8 %d/256, 8x14 %d/256, 8x16 %d/256\n", f8, f14, f16);
+  return 0;
+}

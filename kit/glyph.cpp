@@ -1,0 +1,141 @@
+#include "kit/glyph.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "kit/fill.h"
+#include "kit/screen.h"
+
+namespace bevel::kit {
+namespace {
+
+// For every glyph byte, its 8 pixels as byte masks: the leftmost pixel (the most
+// significant bit) in the lowest address.
+constexpr std::array<uint64_t, 256> make_byte_masks() {
+  std::array<uint64_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    uint64_t m = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (v & (0x80 >> i)) m |= 0xFFull << (8 * i);
+    }
+    t[v] = m;
+  }
+  return t;
+}
+// The same for 16-bit pixels: two words, pixels 0-3 and 4-7.
+constexpr std::array<std::array<uint64_t, 2>, 256> make_pixel16_masks() {
+  std::array<std::array<uint64_t, 2>, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    for (int i = 0; i < 8; ++i) {
+      if (v & (0x80 >> i)) t[v][i / 4] |= 0xFFFFull << (16 * (i % 4));
+    }
+  }
+  return t;
+}
+constexpr auto kByteMasks = make_byte_masks();
+constexpr auto kPixel16Masks = make_pixel16_masks();
+
+static_assert(std::endian::native == std::endian::little, "the glyph masks assume little-endian words");
+
+// A pixel word under one paint: `mask` selects the pixels it touches.
+inline uint64_t combine(uint64_t old, uint64_t mask, WriteOp op, uint64_t value) {
+  switch (op) {
+    case WriteOp::replace: return (old & ~mask) | (value & mask);
+    case WriteOp::xor_op: return old ^ (value & mask);
+    case WriteOp::or_op: return old | (value & mask);
+    case WriteOp::and_op: return old & (value | ~mask);
+  }
+  return old;
+}
+
+struct Pen {
+  Paint paint;
+  bool noop;
+  uint64_t word;
+};
+
+Pen pen_of(int color, int bytes_per_pixel) {
+  const uint32_t mask = screen().pixel_mask;
+  Paint p = paint_of(color, mask);
+  uint64_t word = bytes_per_pixel == 1 ? (p.value & 0xFFu) * 0x0101010101010101ull
+                                       : (p.value & 0xFFFFu) * 0x0001000100010001ull;
+  return {p, paint_is_noop(p, mask), word};
+}
+
+inline uint64_t paint_word(uint64_t old, uint64_t set_mask, const Pen& fg, const Pen& bg) {
+  if (!fg.noop) old = combine(old, set_mask, fg.paint.op, fg.word);
+  if (!bg.noop) old = combine(old, ~set_mask, bg.paint.op, bg.word);
+  return old;
+}
+
+// The most common glyph: opaque replace in a byte frame, one store a glyph byte.
+void opaque_row8(uint8_t* p, const uint8_t* row, int bytes, uint64_t fg, uint64_t bg) {
+  for (int i = 0; i < bytes; ++i) {
+    uint64_t m = kByteMasks[row[i]];
+    uint64_t out = (fg & m) | (bg & ~m);
+    std::memcpy(p + 8 * i, &out, 8);
+  }
+}
+
+void general_row8(uint8_t* p, const uint8_t* row, int bytes, const Pen& fg, const Pen& bg) {
+  for (int i = 0; i < bytes; ++i) {
+    uint64_t old;
+    std::memcpy(&old, p + 8 * i, 8);
+    uint64_t out = paint_word(old, kByteMasks[row[i]], fg, bg);
+    std::memcpy(p + 8 * i, &out, 8);
+  }
+}
+
+void general_row16(uint8_t* p, const uint8_t* row, int bytes, const Pen& fg, const Pen& bg) {
+  for (int i = 0; i < bytes; ++i) {
+    for (int half = 0; half < 2; ++half) {
+      uint8_t* q = p + 16 * i + 8 * half;
+      uint64_t old;
+      std::memcpy(&old, q, 8);
+      uint64_t out = paint_word(old, kPixel16Masks[row[i]][half], fg, bg);
+      std::memcpy(q, &out, 8);
+    }
+  }
+}
+
+void pixel_bits(const GrFrame& f, int x, int y, int from, int to, const uint8_t* row, const Pen& fg,
+                const Pen& bg) {
+  for (int i = from; i < to; ++i) {
+    bool set = row[i / 8] & (0x80 >> (i % 8));
+    const Pen& pen = set ? fg : bg;
+    if (!pen.noop) write_pixel(f, x + i, y, pen.paint);
+  }
+}
+
+}  // namespace
+
+void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color, int bg_color) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+  if (fg.noop && bg.noop) return;
+  const int row_bytes = (w + 7) / 8;
+  const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
+  const bool opaque = f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace;
+  uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
+  for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
+    if (opaque) {
+      opaque_row8(line, bits, whole, fg.word, bg.word);
+    } else if (f.bytes_per_pixel == 1) {
+      general_row8(line, bits, whole, fg, bg);
+    } else {
+      general_row16(line, bits, whole, fg, bg);
+    }
+    pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
+  }
+}
+
+void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
+                         int bg_color) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+  const int row_bytes = (w + 7) / 8;
+  for (int r = 0; r < h; ++r) pixel_bits(f, x, y + r, 0, w, bits + r * row_bytes, fg, bg);
+}
+
+}  // namespace bevel::kit

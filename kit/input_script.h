@@ -1,0 +1,44 @@
+// The memory driver's input script: one event a line.
+//
+//   move X Y                      the pointer moves to (X, Y)
+//   press X Y [left|right|middle] a button goes down at (X, Y) (left if not named)
+//   release X Y [left|right|middle]
+//   key C                         a key: one character as it stands ("key 5" is the
+//                                 digit), a decimal code of two or more digits
+//                                 ("key 27", "key 05"), or a name (esc, enter, up, f1...)
+//   wait MS                       MS milliseconds pass
+//
+// "#" at the start of a word starts a comment up to the end of the line; "key #" is
+// the one place where it is the key itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bevel::kit {
+
+struct ScriptEvent {
+  enum class Kind { move, press, release, key, wait };
+  Kind kind = Kind::move;
+  int x = 0, y = 0;
+  int button = 0;  // M_LEFT, M_RIGHT or M_MIDDLE
+  int key = 0;     // kit key code
+  int ms = 0;
+  int line = 0;    // 1-based line of the script
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string what;
+};
+
+// Parses a whole script. On a malformed line, returns false with the line and what
+// is wrong with it in *error (and *out holds the lines before it).
+bool parse_input_script(std::string_view text, std::vector<ScriptEvent>* out, ScriptError* error);
+
+// The kit key code of a key name ("esc", "f12", "pgdn"...), any letter case.
+std::optional<int> key_from_name(std::string_view name);
+
+}  // namespace bevel::kit

@@ -1,0 +1,99 @@
+// The memory driver: no display. Input comes from the script named by BEVEL_INPUT,
+// with time stamps it makes up itself, so every run of a script is the same.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kit/input_script.h"
+#include "kit/screen.h"
+
+namespace bevel::kit {
+namespace {
+
+// Each scripted event takes this long on the made-up clock.
+constexpr int32_t kEventTicks = 10;
+// A program that only polls once the script has ended would spin for ever; after this
+// many empty polls in a row it is ended like one that waits.
+constexpr int kMaxIdlePolls = 1'000'000;
+
+class MemoryDriver final : public Driver {
+ public:
+  MemoryDriver() {
+    const char* path = std::getenv("BEVEL_INPUT");
+    if (path == nullptr || *path == '\0') return;
+    path_ = path;
+    load(path_);
+    have_script_ = true;
+  }
+
+  const char* name() const override { return "memory"; }
+  bool open(const GrFrame&, std::string*) override { return true; }
+  void close() override {}
+  bool has_mouse() override { return have_script_; }
+  void present() override {}
+  void palette_changed() override {}
+
+  void pump(int timeout_ms) override {
+    int64_t budget = timeout_ms < 0 ? -1 : timeout_ms;
+    // A poll still lets a tick of script time pass, so a polling loop gets through
+    // a scripted wait.
+    if (budget == 0) budget = 1;
+    while (next_ < script_.size()) {
+      ScriptEvent& e = script_[next_];
+      if (e.kind == ScriptEvent::Kind::wait) {
+        int64_t step = budget < 0 ? e.ms : std::min<int64_t>(budget, e.ms);
+        clock_ += static_cast<int32_t>(step);
+        e.ms -= static_cast<int>(step);
+        if (budget >= 0) budget -= step;
+        if (e.ms == 0) ++next_;
+        if (budget == 0) return;
+        continue;
+      }
+      ++next_;
+      deliver(e);
+      idle_polls_ = 0;
+      return;
+    }
+    if (timeout_ms >= 0 && ++idle_polls_ < kMaxIdlePolls) return;
+    kit_end_program(2, have_script_ ? "bevel: input script " + path_ + " ran out while the program waits for input"
+                                    : "bevel: no input script (BEVEL_INPUT) while the program waits for input");
+  }
+
+ private:
+  void load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fatal(1, "bevel: input script " + path + ": cannot open: " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    ScriptError error;
+    if (!parse_input_script(text.str(), &script_, &error)) {
+      fatal(1, "bevel: input script " + path + ", line " + std::to_string(error.line) + ": " + error.what);
+    }
+  }
+
+  void deliver(const ScriptEvent& e) {
+    switch (e.kind) {
+      case ScriptEvent::Kind::move: kit_post_motion(e.x, e.y, clock_); break;
+      case ScriptEvent::Kind::press: kit_post_button(e.x, e.y, e.button, true, clock_); break;
+      case ScriptEvent::Kind::release: kit_post_button(e.x, e.y, e.button, false, clock_); break;
+      case ScriptEvent::Kind::key: kit_post_key(e.key, 0, clock_); break;
+      case ScriptEvent::Kind::wait: break;
+    }
+    clock_ += kEventTicks;
+  }
+
+  std::string path_;
+  bool have_script_ = false;
+  std::vector<ScriptEvent> script_;
+  size_t next_ = 0;
+  int32_t clock_ = 0;
+  int idle_polls_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_memory_driver(const DriverOptions&) { return std::make_unique<MemoryDriver>(); }
+
+}  // namespace bevel::kit

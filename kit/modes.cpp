@@ -1,0 +1,160 @@
+// Mode switching, the screen's measurements, and the ways the kit ends a program.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kit/screen.h"
+
+namespace bevel::kit {
+namespace {
+
+struct ModeShape {
+  int width, height, colors;
+};
+
+// Modes 4-9; mode 7 is filled in from BEVEL_DRIVER.
+constexpr ModeShape kModeTable[] = {
+    {640, 480, 2}, {640, 480, 16}, {640, 480, 256}, {640, 480, 256}, {800, 600, 256}, {640, 480, 32768},
+};
+constexpr int kMaxSide = 8192;
+constexpr int kTextColumns = 80, kTextRows = 25;
+
+bool valid_colors(int c) { return c == 2 || c == 16 || c == 256 || c == 32768; }
+
+struct AdapterOverride {
+  bool set = false;
+  int value = 0;
+};
+AdapterOverride& adapter_override() {
+  static AdapterOverride a;
+  return a;
+}
+
+std::string shape_text(const ModeShape& s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.colors);
+}
+
+void save_shot_if_asked() {
+  Screen& s = screen();
+  if (!s.graphics) return;
+  const char* path = std::getenv("BEVEL_SHOT");
+  if (path != nullptr && *path != '\0') GrSaveScreenPNG(path);
+}
+
+// Back to text mode. The frame goes with the mode: contexts that still point at it
+// must not be used after this.
+void enter_text_mode(int mode, bool save_shot) {
+  Screen& s = screen();
+  mouse_take_down();
+  if (save_shot) save_shot_if_asked();
+  if (s.graphics) driver().close();
+  s.graphics = false;
+  s.mode = mode;
+  s.colors = 16;
+  s.pixel_mask = 15;
+  s.storage.clear();
+  s.storage.shrink_to_fit();
+  s.frame = GrFrame{};
+  s.screen_context = GrContext{};
+  s.current = GrContext{};
+  palette_reset(0);
+}
+
+void make_frame(const ModeShape& shape) {
+  Screen& s = screen();
+  s.colors = shape.colors;
+  s.pixel_mask = shape.colors == 32768 ? 0x7FFFu : static_cast<uint32_t>(shape.colors - 1);
+  const int bpp = shape.colors == 32768 ? 2 : 1;
+  const int pitch = shape.width * bpp;
+  const size_t bytes = static_cast<size_t>(pitch) * shape.height;
+  s.storage.assign((bytes + 7) / 8, 0);
+  s.frame = GrFrame{reinterpret_cast<uint8_t*>(s.storage.data()), shape.width, shape.height, pitch, bpp};
+  s.screen_context = GrContext{&s.frame, 0, 0, shape.width - 1, shape.height - 1, 0, 0, shape.width - 1, shape.height - 1};
+  s.current = s.screen_context;
+  palette_reset(shape.colors);
+}
+
+}  // namespace
+
+Screen& screen() {
+  static Screen s;
+  return s;
+}
+
+void leave_graphics(bool save_shot) {
+  if (screen().graphics) enter_text_mode(1, save_shot);
+}
+
+void fatal(int status, const std::string& message) {
+  if (screen().graphics) enter_text_mode(1, false);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+void kit_end_program(int status, const std::string& message) {
+  if (screen().graphics) enter_text_mode(1, true);
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+const GrFrame* kit_frame() { return screen().graphics ? &screen().frame : nullptr; }
+
+}  // namespace bevel::kit
+
+using namespace bevel::kit;
+
+int GrSetMode(int mode, int width, int height, int colors) {
+  if (mode >= 0 && mode <= 3) {
+    enter_text_mode(mode, true);
+    return 1;
+  }
+  if (mode < 4 || mode > 9) fatal(1, "bevel: cannot set video mode " + std::to_string(mode) + ": no such mode (0-9)");
+
+  ModeShape shape = kModeTable[mode - 4];
+  if (mode == 7) {
+    const DriverOptions& o = driver_options();
+    if (o.width > 0) shape.width = o.width;
+    if (o.height > 0) shape.height = o.height;
+    if (o.colors > 0) shape.colors = o.colors;
+  }
+  if (width != 0) shape.width = width;
+  if (height != 0) shape.height = height;
+  if (colors != 0) shape.colors = colors;
+  const std::string what = "bevel: cannot set video mode " + std::to_string(mode) + " (" + shape_text(shape) + "): ";
+  if (shape.width < 1 || shape.width > kMaxSide || shape.height < 1 || shape.height > kMaxSide)
+    fatal(1, what + "unsupported size (1 to " + std::to_string(kMaxSide) + " pixels a side)");
+  if (!valid_colors(shape.colors)) fatal(1, what + "unsupported colour count (2, 16, 256 or 32768)");
+
+  Screen& s = screen();
+  mouse_take_down();
+  if (s.graphics) driver().close();
+  make_frame(shape);
+  s.graphics = true;
+  s.mode = mode;
+  std::string error;
+  if (!driver().open(s.frame, &error)) {
+    s.graphics = false;  // the driver never opened: nothing to close
+    enter_text_mode(1, false);
+    fatal(1, what + driver().name() + " driver: " + error);
+  }
+  return 1;
+}
+
+int GrCurrentMode() { return screen().mode; }
+bool GrInGraphicsMode() { return screen().graphics; }
+int GrMaxX() { return screen().graphics ? screen().current.xmax : kTextColumns - 1; }
+int GrMaxY() { return screen().graphics ? screen().current.ymax : kTextRows - 1; }
+int GrSizeX() { return GrMaxX() + 1; }
+int GrSizeY() { return GrMaxY() + 1; }
+int GrScreenX() { return screen().graphics ? screen().frame.width : kTextColumns; }
+int GrScreenY() { return screen().graphics ? screen().frame.height : kTextRows; }
+int GrNumColors() { return screen().colors; }
+
+int GrAdapterType() {
+  if (adapter_override().set) return adapter_override().value;
+  int a = driver_options().adapter;
+  return a >= 0 ? a : 0;
+}
+void GrSetAdapterType(int adapter) { adapter_override() = {true, adapter}; }

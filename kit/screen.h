@@ -1,0 +1,53 @@
+// The kit's own state: the screen of the current mode, its frame and palette, the
+// current context, and the driver. One instance for the process (the display is one).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kit/driver.h"
+#include "kit/kit.h"
+
+namespace bevel::kit {
+
+enum class CellUse : uint8_t { free_cell, fixed, shared, private_cell };
+
+struct Palette {
+  std::array<Rgb, 256> rgb{};
+  std::array<CellUse, 256> use{};
+  std::array<int, 256> refs{};  // holders of a shared cell
+};
+
+struct Screen {
+  int mode = 1;
+  bool graphics = false;
+  int colors = 16;        // colour count of the mode
+  uint32_t pixel_mask = 0;  // the bits a pixel holds: colors - 1
+  std::vector<uint64_t> storage;  // the frame's pixels, 8-byte aligned
+  GrFrame frame;
+  GrContext screen_context;
+  GrContext current;      // a copy: the clip box calls change it, not the caller's
+  int adapter = 0;
+  Palette palette;
+};
+
+Screen& screen();
+
+// The driver of the run, made on first use from BEVEL_DRIVER.
+Driver& driver();
+const DriverOptions& driver_options();
+
+// Called by a mode switch: the mouse set-up goes away.
+void mouse_take_down();
+// Clears the palette for a mode with `colors` colours.
+void palette_reset(int colors);
+
+// Back to text mode (mode 1) if in graphics mode, saving BEVEL_SHOT first if asked.
+void leave_graphics(bool save_shot);
+
+// A fatal kit error: text mode, one line on stderr, exit with status.
+[[noreturn]] void fatal(int status, const std::string& message);
+
+}  // namespace bevel::kit
