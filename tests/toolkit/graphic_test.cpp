@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -56,6 +57,14 @@ TEST(Graphic, GlobalTableEnteredTheModeBeforeMain) {
   EXPECT_EQ(Graphic::MaxY, GrScreenY() - 1);
   EXPECT_EQ(Graphic::MaxC, GrNumColors());
   EXPECT_GT(Graphic::MaxX, 0);
+  // The depth this run was asked for, so a setting that did not reach the kit shows.
+  int width = 0, height = 0, depth = 0;
+  const char* setting = std::getenv("BEVEL_DRIVER");
+  if (setting != nullptr && std::sscanf(setting, "memory %dx%dx%d", &width, &height, &depth) == 3) {
+    EXPECT_EQ(Graphic::MaxC, depth);
+    EXPECT_EQ(Graphic::MaxX, width - 1);
+    EXPECT_EQ(Graphic::MaxY, height - 1);
+  }
 }
 
 TEST(Graphic, EverySubobjectCountsAndLeavesTheModeAlone) {
