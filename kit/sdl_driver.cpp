@@ -353,6 +353,10 @@ std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // SDL drops a click that comes within a few milliseconds of the window taking the
+  // focus; clicks queued while the program was busy arrive just like that, and the
+  // kit promises that no press is lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   return std::make_unique<SdlDriver>(options);
 }

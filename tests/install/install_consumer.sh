@@ -13,7 +13,7 @@ prefix=$work/prefix
 step() { echo "install test: $*"; }
 
 step "installing $build into $prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
 headers=$prefix/include/bevel
 [ -f "$headers/kit.h" ] || { echo "install test: $headers/kit.h was not installed"; exit 1; }
