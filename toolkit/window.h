@@ -99,3 +99,218 @@ std::istream& operator>>(std::istream& in, Color_Table& table);
 std::istream& operator>>(std::istream& in, Win_Colors& scheme);
 
 // ---- Widgets ----
+
+// A rectangle with a colour of its own, the base of every widget. Its virtual
+// slots come in the order cdraw, fdraw, destructor; derived classes append theirs.
+// Corners are inclusive and may come in either order.
+class Box : public Graphic {
+ public:
+  // (0, 0) to (MaxX / 12, MaxY / 8), in white.
+  Box();
+  Box(int x1, int y1, int x2, int y2, int color);
+
+  // Selects `context`, then outlines the rectangle; never through the fdraw slot.
+  virtual void cdraw();
+  // Outlines the rectangle in the current context.
+  virtual void fdraw();
+  virtual ~Box();
+
+  int x1() const { return xx1; }
+  int y1() const { return yy1; }
+  int x2() const { return xx2; }
+  int y2() const { return yy2; }
+
+  // Move the right (bottom) edge by d and redraw through the fdraw slot; nothing
+  // is erased first.
+  void add_x(int d);
+  void add_y(int d);
+
+  int color;
+  int xx1;
+  int yy1;
+  int xx2;
+  int yy2;
+};
+
+// "Box ", a newline, then x1 y1 x2 y2 color with nothing between them, a newline.
+std::ostream& operator<<(std::ostream& os, const Box& b);
+
+// The strip across the top of a window with its centred title. The owner places it
+// with locate before drawing it; every locate repeats the font lookup.
+class Title_Bar : public Box {
+ public:
+  Title_Bar(const char* title, const char* family);
+
+  void cdraw() override;
+  void fdraw() override;
+  ~Title_Bar() override;
+
+  // Lays the bar out inside the top edge of the window rectangle (x1, y1)-(x2, y2);
+  // y2 is not used: the bar is MaxY / 30 high whatever the window's height.
+  void locate(int x1, int y1, int x2, int y2);
+
+  int text_x;
+  int text_y;
+  String title;
+  int title_len;
+  String family;
+  TextOption option;
+};
+
+// A flat-framed rectangle with a title bar, drawn on a freshly cleared screen. The
+// rectangle is the interior of the frame.
+class Window : public Box {
+ public:
+  explicit Window(String title);
+
+  void cdraw() override;
+  // Clears the whole screen, then draws the frame and the title bar.
+  void fdraw() override;
+  ~Window() override;
+
+  // The interior below the title bar, as the last locate left the bar.
+  int ix1() const;
+  int iy1() const;
+  int ix2() const;
+  int iy2() const;
+
+  // Move the whole window by d and redraw.
+  void add_xx1(int d);
+  void add_yy1(int d);
+  // Keyboard loops until Esc: q w e r move right or left by 10, 1, -1, -10 and
+  // a s d f down or up; move() shifts the window, resize() its right and bottom
+  // edges.
+  void move();
+  void resize();
+
+  Title_Bar title_bar;
+  FrameColors frame;
+};
+
+// A window that behaves like a small scrolling character terminal. The grid keeps
+// one spare row below the visible ones, in which the newest line is composed once
+// the grid is full. Column 0 is never printed into.
+class Twindow : public Box {
+ public:
+  // width x height is the character cell asked of the font search.
+  Twindow(String title, String family, int width, int height);
+
+  // Draws the window (which clears the screen), then the whole grid.
+  void cdraw() override;
+  ~Twindow() override;
+
+  // Lays the grid out in the window's interior and (re)allocates its storage.
+  void setup();
+  void print(char c);
+  void print(const char* s);
+  void print(String s);
+  // Grid access without checks: rows 0 to `rows` (the spare row), columns 0 to
+  // cols - 1.
+  char get_c(int line, int col) const;
+  void set_c(int line, int col, char c);
+
+  TextRegion region;
+  TextOption option;
+  int line;
+  int col;
+  int rows;
+  int cols;
+  String family;
+  Window win;
+};
+
+// A push button: a raised bevel with a centred label at rest, a flat face while a
+// mouse button is held on it. Virtual slots: cdraw (Box's), fdraw, destructor,
+// press, action.
+class Button : public Box {
+ public:
+  // Draws itself raised when `visible` is exactly 1.
+  Button(int x1, int y1, int x2, int y2, String label, int visible, int enabled, String family);
+
+  void fdraw() override;
+  ~Button() override;
+  // Pressed look, wait for any mouse button release, raised look, then action.
+  virtual void press();
+  // Where a derived button does its work; nothing here.
+  virtual void action();
+
+  void upcolor();
+  void downcolor();
+  // Picks the label's font and centres the label in the button's own rectangle;
+  // the arguments are not used.
+  void locate(int x1, int y1, int x2, int y2);
+
+  FrameColors frame;
+  int label_len;
+  String label;
+  String family;
+  int text_x;
+  int text_y;
+  TextOption option;
+  MouseEvent event;
+  Button* next;
+  int enabled;
+  int visible;
+};
+
+// Links buttons (it owns none) and routes a click to the first one whose rectangle
+// holds the point strictly inside. The newest inserted is searched first.
+class ButtonList {
+ public:
+  ButtonList() = default;
+  void insert(Button* b);
+  Button* find(int x, int y) const;
+  void press(int x, int y);
+
+  Button* head = nullptr;
+};
+
+// Mixes one private palette cell by hand: a swatch filled with the cell and, below
+// it, a box with the red, green and blue intensities.
+class Color_Selector : public Box {
+ public:
+  // The swatch's interior (x1, y1)-(x2, y2), the colour of both frames and the
+  // numbers, and the starting intensities, each clamped to 0-255.
+  Color_Selector(int x1, int y1, int x2, int y2, int color, int r, int g, int b);
+
+  void cdraw() override;
+  void fdraw() override;
+  ~Color_Selector() override;
+
+  // Lays the selector out and takes a new private cell, loaded with r, g, b. The
+  // cell of an earlier run is not given back.
+  void setup();
+  // Move the swatch's right (bottom) edge, lay out again and redraw.
+  void add_x(int d);
+  void add_y(int d);
+  // Change one intensity (clamped to 0-255), load the cell and redraw.
+  void add_r(int d);
+  void add_g(int d);
+  void add_b(int d);
+  void cset();
+  // Keyboard loop until Esc: q w e r change red by 10, 1, -1, -10; a s d f green;
+  // z x c v blue.
+  void adjust();
+
+  FrameColors swatch_frame;
+  FrameColors value_frame;
+  int cell;
+  int r;
+  int g;
+  int b;
+  int frame_width;
+  int vx1;
+  int vy1;
+  int vx2;
+  int vy2;
+  int text_bg;
+  int rx;
+  int gx;
+  int bx;
+  int ty;
+};
+
+// The message line: draws "message number" (or "message text") white on black at
+// the top-left corner over a strip of 32 blanks, then waits for one key.
+void mess_i(String message, int number);
+void mess_s(String message, const char* text);
