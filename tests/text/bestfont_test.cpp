@@ -247,6 +247,8 @@ std::vector<BrokenCase> broken_cases() {
   auto wrong_magic = directory(one, 1);
   wrong_magic[0] ^= 0xFF;
   auto whole = directory(one, 1);
+  // Enough entries that the reader's storage has to grow before the file runs out.
+  std::vector<Spec> many(600, {"many", "m", 8, 8, true});
   return {
       {"missing", {}, false},
       {"empty file", {}, true},
@@ -256,6 +258,7 @@ std::vector<BrokenCase> broken_cases() {
       {"negative count", directory(one, -1), true},
       {"count larger than the file", directory(one, 3), true},
       {"huge count", directory(one, 0x7FFFFFFF), true},
+      {"count beyond a long file", directory(many, 1000), true},
       {"only unusable entries", directory({{"bad", "g", 8, 0, true}}, 1), true},
   };
 }
