@@ -288,6 +288,26 @@ TEST(FontDirectory, BrokenDirectoryGivesNullAndIsTriedAgain) {
   }
 }
 
+TEST(FontDirectory, UnsetPathIsTakenFromTheSettingAtTheFirstSearch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<Spec> good = {{"envfont", "g", 8, 8, true}};
+  fs::path dir = fresh_dir("env");
+  write_font(dir, good[0]);
+  write_bytes(dir / "fonts.dir", directory(good, 1));
+  EXPECT_EXIT(
+      {
+        setenv(GR_FONT_ENV, dir.c_str(), 1);
+        bool ok = GrGetFontPath()[0] == '\0';
+        TextOption option{};
+        ok = ok && GrFindBestFont(8, 8, 0, "g", &option) == &option;
+        ok = ok && std::string(GrGetFontPath()) == dir.string() + "/";
+        fs::remove_all(dir);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove_all(dir);
+}
+
 TEST(FontDirectory, EveryTruncationFailsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<Spec> fonts = {{"one", "g", 8, 8, true}, {"two", "g", 6, 6, false}};
