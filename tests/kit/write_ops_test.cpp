@@ -1,0 +1,127 @@
+// The four write operations and ColorNone in byte and 16-bit frames, and the fast
+// fill and glyph paths against their pixel-by-pixel references.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "kit/fill.h"
+#include "kit/glyph.h"
+#include "kit/kit.h"
+
+namespace {
+
+struct OpCase {
+  int mode;
+  int old_pixel;
+  int color;
+  int want;
+};
+
+// Each operation in each frame width, through a fill, a line, a plot, a block and a
+// glyph (set bits in the colour under test, clear bits in ColorNone).
+const OpCase kOps[] = {
+    {6, 0x5A, 0x0F, 0x0F},              {6, 0x5A, GrXOR | 0x0F, 0x55},
+    {6, 0x5A, GrOR | 0x0F, 0x5F},       {6, 0x5A, GrAND | 0x0F, 0x0A},
+    {6, 0x5A, ColorNone, 0x5A},         {6, 0x5A, 0x1FF, 0xFF},  // past the count: wraps
+    {5, 0x0A, GrXOR | 0x03, 0x09},      {5, 0x0A, 0x1F, 0x0F},
+    {9, 0x1234, 0x7C1F, 0x7C1F},        {9, 0x1234, GrXOR | 0x7FFF, 0x6DCB},
+    {9, 0x1234, GrOR | 0x4001, 0x5235}, {9, 0x1234, GrAND | 0x0FF0, 0x0230},
+    {9, 0x1234, ColorNone, 0x1234},     {4, 1, GrXOR | 1, 0},
+};
+
+TEST(WriteOps, EveryOperationInEveryFrame) {
+  static const uint8_t solid[3] = {0xFF, 0xFF, 0xFF};
+  for (const OpCase& c : kOps) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " old 0x" << std::hex << c.old_pixel << " colour 0x"
+                                    << c.color);
+    GrSetMode(c.mode);
+    GrClearScreen(c.old_pixel);
+    GrFilledBox(10, 10, 29, 12, c.color);
+    GrHLine(40, 59, 10, c.color);
+    GrVLine(70, 10, 20, c.color);
+    GrLine(80, 10, 90, 15, c.color);
+    GrPlot(100, 10, c.color);
+    _GrSetPixel(101, 10, c.color);
+    _GrSetPixBlock(110, 10, 9, 3, c.color);
+    _GrDrawChar(120, 10, 20, 1, solid, c.color, ColorNone);  // a glyph wider than a byte
+    for (int x : {10, 29, 40, 59, 70, 80, 90, 100, 101, 110, 118, 120, 127, 128, 139}) {
+      int y = x == 90 ? 15 : 10;
+      EXPECT_EQ(GrPixel(x, y), c.want) << "at x " << x;
+    }
+    EXPECT_EQ(GrPixel(140, 10), c.old_pixel) << "past the glyph";
+    EXPECT_EQ(GrPixel(9, 10), c.old_pixel) << "before the box";
+  }
+}
+
+TEST(WriteOps, ColorNoneGlyphBackgroundIsTransparentAndForegroundPaints) {
+  GrSetMode(6);
+  GrClearScreen(9);
+  const uint8_t bits[2] = {0xA5, 0x0F};
+  _GrDrawChar(0, 0, 8, 2, bits, 3, ColorNone);
+  _GrDrawChar(0, 2, 8, 2, bits, ColorNone, 4);
+  const int want[4][8] = {{3, 9, 3, 9, 9, 3, 9, 3}, {9, 9, 9, 9, 3, 3, 3, 3},
+                          {9, 4, 9, 4, 4, 9, 4, 9}, {4, 4, 4, 4, 9, 9, 9, 9}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(GrPixel(x, y), want[y][x]) << x << "," << y;
+}
+
+// Random frames, rectangles and glyphs: the fast paths paint exactly what the
+// references paint. Seeded, so a failure repeats.
+class FastPaths : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastPaths, FillMatchesThePixelReference) {
+  const int bpp = GetParam();
+  const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
+  std::mt19937 rng(1234 + bpp);
+  const int w = 67, h = 9, pitch = w * bpp + 5;  // an odd pitch: rows start unaligned
+  for (int iter = 0; iter < 400; ++iter) {
+    std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
+    for (auto& v : a) v = static_cast<uint8_t>(rng());
+    if (bpp == 2)
+      for (int y = 0; y < h; ++y) a[static_cast<size_t>(y) * pitch + 2 * w - 1] &= 0x7F;
+    b = a;
+    GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
+    int x = static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
+    int rw = 1 + static_cast<int>(rng() % (w - x)), rh = 1 + static_cast<int>(rng() % (h - y));
+    int color = static_cast<int>((rng() & GrCMODEMASK) | (rng() & mask));
+    bevel::kit::Paint p = bevel::kit::paint_of(color, mask);
+    bevel::kit::fill_rect(fa, x, y, rw, rh, p);
+    bevel::kit::fill_rect_by_pixel(fb, x, y, rw, rh, p);
+    ASSERT_EQ(a, b) << "iteration " << iter << ": " << rw << "x" << rh << " at " << x << "," << y << " colour 0x"
+                    << std::hex << color;
+  }
+}
+
+TEST_P(FastPaths, GlyphMatchesThePixelReference) {
+  const int bpp = GetParam();
+  GrSetMode(bpp == 1 ? 6 : 9);  // the painter takes the pixel mask from the mode
+  const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
+  std::mt19937 rng(99 + bpp);
+  const int w = 40, h = 16, pitch = w * bpp + 3;
+  for (int iter = 0; iter < 400; ++iter) {
+    std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
+    for (auto& v : a) v = static_cast<uint8_t>(rng());
+    b = a;
+    GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
+    int gw = 1 + static_cast<int>(rng() % 24), gh = 1 + static_cast<int>(rng() % 14);
+    int x = static_cast<int>(rng() % (w - gw + 1)), y = static_cast<int>(rng() % (h - gh + 1));
+    std::vector<uint8_t> bits(static_cast<size_t>((gw + 7) / 8) * gh);
+    for (auto& v : bits) v = static_cast<uint8_t>(rng());
+    auto pick = [&] {
+      switch (rng() % 4) {
+        case 0: return ColorNone;
+        case 1: return static_cast<int>(rng() & mask);  // replace: the opaque fast path
+        default: return static_cast<int>((rng() & GrCMODEMASK) | (rng() & mask));
+      }
+    };
+    int fg = pick(), bg = pick();
+    bevel::kit::draw_glyph(fa, x, y, gw, gh, bits.data(), fg, bg);
+    bevel::kit::draw_glyph_by_pixel(fb, x, y, gw, gh, bits.data(), fg, bg);
+    ASSERT_EQ(a, b) << "iteration " << iter << ": " << gw << "x" << gh << " fg 0x" << std::hex << fg << " bg 0x" << bg;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesPerPixel, FastPaths, ::testing::Values(1, 2));
+
+}  // namespace
