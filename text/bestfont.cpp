@@ -105,6 +105,9 @@ int factor(int wanted, int size) {
 }  // namespace
 
 int load_fontDB() {
+  // The directory is read once per run; reading it again would drop the entries
+  // that earlier searches handed out names from.
+  if (loaded) return 1;
   char fname[GR_DIR_FNAME_SIZE];
   if (!resolve_directory_name(fname)) return 0;
   int handle = _GrFileOpen(fname);

@@ -308,6 +308,27 @@ TEST(FontDirectory, UnsetPathIsTakenFromTheSettingAtTheFirstSearch) {
   fs::remove_all(dir);
 }
 
+TEST(FontDirectory, IsReadOnceForTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<Spec> good = {{"once", "g", 8, 8, true}};
+  fs::path dir = fresh_dir("once");
+  write_font(dir, good[0]);
+  write_bytes(dir / "fonts.dir", directory(good, 1));
+  EXPECT_EXIT(
+      {
+        use_font_dir(dir);
+        bool ok = load_fontDB() == 1;
+        write_bytes(dir / "fonts.dir", {1, 2, 3});
+        ok = ok && load_fontDB() == 1;
+        TextOption option{};
+        ok = ok && GrFindBestFont(8, 8, 0, "g", &option) == &option;
+        fs::remove_all(dir);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove_all(dir);
+}
+
 TEST(FontDirectory, EveryTruncationFailsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<Spec> fonts = {{"one", "g", 8, 8, true}, {"two", "g", 6, 6, false}};
