@@ -217,6 +217,47 @@ TEST_F(FontTools, SheetIsAPngOfTheGrid) {
   EXPECT_GT(be32(20), kHeight * 2);
 }
 
+int ink_of(const Font* font, int code) {
+  int k = code - font->firstchar, count = 0;
+  int w = font->fixed ? font->width : font->widths[k];
+  const uint8_t* bits = font->fixed ? font->bitmap + k * font->glyphsize : font->glyphs[k];
+  for (const std::string& row : loaded_cell(bits, w, font->height))
+    for (char c : row) count += c == '#';
+  return count;
+}
+
+TEST_F(FontTools, OutlinesRenderAtTheAskedSizeAndThreshold) {
+  std::string outline;
+  for (const char* p : {"/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf",
+                        "/usr/share/fonts/type1/urw-base35/NimbusMonoPS-Regular.t1"})
+    if (fs::exists(p)) outline = p;
+  if (outline.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  const std::string base = "--fixed --family mono --range 65-90 --size 24 " + outline + " ";
+  ASSERT_EQ(run(conv(base + path("mono.fnt"))).status, 0);
+  ASSERT_EQ(run(conv("--threshold 1 " + base + path("grey1.fnt"))).status, 0);
+  ASSERT_EQ(run(conv("--threshold 255 " + base + path("grey255.fnt"))).status, 0);
+  ToolRun no_size = run(conv("--family mono " + outline + " " + path("o.fnt")));
+  EXPECT_EQ(no_size.status, 1);
+  EXPECT_NE(no_size.output.find(outline + ": an outline font needs --size"), std::string::npos) << no_size.output;
+
+  const Font* mono = GrLoadFont("mono");
+  const Font* grey1 = GrLoadFont("grey1");
+  const Font* grey255 = GrLoadFont("grey255");
+  ASSERT_TRUE(mono && grey1 && grey255);
+  EXPECT_NE(mono->fixed, 0);
+  // A monospaced face at 24 pixels per em: about 0.6 em wide, a little more than
+  // an em high (capitals only, so no descenders below the font's descent).
+  EXPECT_NEAR(mono->width, 14, 1);
+  EXPECT_GE(mono->height, 24);
+  EXPECT_LE(mono->height, 32);
+  EXPECT_GT(mono->baseline, mono->height / 2);
+  for (int code : {'M', 'O', 'W'}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(code)));
+    EXPECT_GT(ink_of(mono, code), 0);
+    EXPECT_GT(ink_of(grey1, code), ink_of(grey255, code)) << "a lower threshold keeps more pixels";
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::string command;
