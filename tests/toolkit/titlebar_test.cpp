@@ -1,0 +1,90 @@
+#include "tests/toolkit/widget_fixture.h"
+
+namespace {
+
+using widgettest::WidgetTest;
+
+class TitleBarTest : public WidgetTest {};
+
+Font* pc8x8() { return GrLoadFont("@:pc8x8.fnt"); }
+
+TEST_F(TitleBarTest, WorkedExampleOnA640By480Screen) {
+  Title_Bar bar("Test Window", "p28x15");
+  EXPECT_EQ(bar.title_len, 11);
+  EXPECT_EQ(bar.color, Wcp.active_title_bar);
+  bar.locate(159, 119, 477, 357);
+  EXPECT_EQ(bar.x1(), 160);
+  EXPECT_EQ(bar.y1(), 120);
+  EXPECT_EQ(bar.x2(), 476);
+  EXPECT_EQ(bar.y2(), 135);
+  EXPECT_EQ(bar.option.font, pc8x8()) << "the font cell asked for is 28 x 15";
+  EXPECT_EQ(bar.option.fgcolor, Wcp.char_act_title);
+  EXPECT_EQ(bar.option.bgcolor, Wcp.active_title_bar);
+  // 11 cells of 8 x 8 centred in 316 x 15.
+  EXPECT_EQ(bar.text_x, (316 - 88) / 2 + 160);
+  EXPECT_EQ(bar.text_y, (15 - 8) / 2 + 120);
+
+  Title_Bar taller("Test Window", "p28x15");
+  taller.locate(159, 119, 477, 1000);
+  EXPECT_EQ(taller.y2(), bar.y2()) << "the fourth argument has no effect";
+  EXPECT_EQ(taller.text_y, bar.text_y);
+}
+
+TEST_F(TitleBarTest, DrawsTheBarThenTheCentredTitle) {
+  Title_Bar bar("AB", "times");
+  bar.locate(99, 49, 201, 300);
+  bar.cdraw();
+  const int fg = Wcp.char_act_title;
+  const int bg = Wcp.active_title_bar;
+  EXPECT_EQ(GrPixel(100, 50), bg);
+  EXPECT_EQ(GrPixel(200, 65), bg);
+  EXPECT_EQ(GrPixel(100, 66), 0) << "the bar is MaxY / 30 high";
+  EXPECT_TRUE(widgettest::cell_shows(pc8x8(), 'A', bar.text_x, bar.text_y, fg, bg));
+  EXPECT_TRUE(widgettest::cell_shows(pc8x8(), 'B', bar.text_x + 8, bar.text_y, fg, bg));
+}
+
+// An empty title asks for a cell the bar's full width; nothing divides by zero.
+TEST_F(TitleBarTest, EmptyTitleAsksForACellAsWideAsTheBar) {
+  Title_Bar bar("", "p316x15");
+  EXPECT_EQ(bar.title_len, 0);
+  bar.locate(159, 119, 477, 357);
+  EXPECT_EQ(bar.option.font, pc8x8());
+  EXPECT_EQ(bar.text_x, (316 - 0) / 2 + 160);
+  bar.cdraw();
+  EXPECT_EQ(GrPixel(300, 130), Wcp.active_title_bar);
+}
+
+// A failed first lookup shows the message, waits for a key, and lays the title out
+// with the default font.
+TEST_F(TitleBarTest, FailedLookupReportsAndMeasuresWithTheDefaultFont) {
+  Title_Bar bar("Title", "nosuchfamily");
+  ASSERT_TRUE(GrQueueKey(' '));
+  bar.locate(159, 119, 477, 357);
+  EXPECT_EQ(kbhit(), 0) << "the message line waited for the key";
+  EXPECT_EQ(bar.option.font, nullptr);
+  EXPECT_EQ(bar.option.xmag, 1);
+  EXPECT_EQ(bar.text_x, (316 - 5 * 8) / 2 + 160);
+  EXPECT_EQ(bar.text_y, (15 - 14) / 2 + 120);
+  EXPECT_TRUE(widgettest::message_line_shows("Null returned from GrFind 0"));
+}
+
+TEST_F(TitleBarTest, WiderTitleThanBarByAnOddCountStartsOneLeft) {
+  // 5 cells of the default font's 8 pixels: 40 wide in a bar 37 wide. No font of
+  // the family fits a cell of 7.
+  Title_Bar bar("ABCDE", "times");
+  ASSERT_TRUE(GrQueueKey(' '));
+  bar.locate(99, 0, 138, 0);
+  EXPECT_EQ(bar.x2() - bar.x1(), 37);
+  EXPECT_EQ(bar.text_x, bar.x1() - 1);
+}
+
+TEST_F(TitleBarTest, SchemeChangeReachesTheTextButNotTheBarColour) {
+  Title_Bar bar("T", "times");
+  const int built = Wcp.active_title_bar;
+  Wcp.active_title_bar = widgettest::colour(4);
+  bar.locate(0, 0, 100, 0);
+  EXPECT_EQ(bar.color, built);
+  EXPECT_EQ(bar.option.bgcolor, widgettest::colour(4));
+}
+
+}  // namespace
