@@ -15,25 +15,7 @@ fail() { say "FAILED: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 
-xvfb_pid="" demo_pid=""
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
-
-# Waits up to $1 seconds for the command that follows to succeed.
-poll() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/xvfb.sh"
 
 to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
@@ -50,17 +32,11 @@ to_rgb "$work/no-clicks.png" "$work/no-clicks.rgb"
 cmp -s "$work/memory.rgb" "$work/no-clicks.rgb" && fail "the script's clicks leave no mark: nothing to compare"
 size=$(identify -format '%wx%h' "$work/memory.png")
 
-# --- an X server on a display number it picks itself ---------------------------------
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(tr -dc '0-9' <"$work/display")
+# --- the demo in a window of its own X server ------------------------------------
+xvfb_start "$work"
 say "Xvfb on $DISPLAY"
-
-(cd "$data" && exec env BEVEL_DRIVER="sdl scale=$scale" "$demo") >"$work/demo.log" 2>&1 &
-demo_pid=$!
-find_window() { wid=$(xdotool search --onlyvisible --name '^bevel$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
-poll 20 find_window || fail "no bevel window appeared: $(cat "$work/demo.log")"
+xvfb_launch "$data" "$work/demo.log" env BEVEL_DRIVER="sdl scale=$scale" "$demo"
+xvfb_window
 
 # --- the script's pointer lines, with the real pointer --------------------------------
 at() { echo $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)); }
@@ -116,10 +92,6 @@ for key in "${keys[@]}"; do
     *) fail "cannot replay key '$key'" ;;
   esac
 done
-exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
-poll 20 exited || fail "the demo did not end after the keys"
-status=0
-wait "$demo_pid" || status=$?
-demo_pid=""
+ended "$launched_pid" status
 [ "$status" -eq 0 ] || fail "the demo ended with status $status: $(cat "$work/demo.log")"
 say "the demo ended with status 0"

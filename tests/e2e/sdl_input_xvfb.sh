@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The sdl driver's keyboard and close button under a real X server.
+#   sdl_input_xvfb.sh KEY_PROBE DEMO WMCLOSE WORK_DIR
+# Keys typed with xdotool must reach getkey as the kit's codes; closing the window
+# must end the program with status 0 after leaving graphics mode (its last picture
+# reaches BEVEL_SHOT).
+set -euo pipefail
+probe=$1 demo=$2 wmclose=$3 work=$4
+
+say() { echo "sdl input test: $*"; }
+fail() { say "FAILED: $*"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+. "$(dirname "$0")/xvfb.sh"
+xvfb_start "$work"
+
+# X key name, then the code the kit must deliver for it.
+keys=(
+  a 97            shift+a 65        3 51              space 32
+  shift+1 33      asciitilde 126    Return 13         KP_Enter 13
+  BackSpace 8     Tab 9             ctrl+c 3          ctrl+z 26
+  F1 315          F10 324           F11 389           F12 390
+  Up 328          Down 336          Left 331          Right 333
+  Home 327        End 335           Prior 329         Next 337
+  Insert 338      Delete 339        KP_Home 327       KP_Next 337
+  eacute 130      udiaeresis 129    Shift_L -         Escape 27
+)
+# ("-": a key of no code of its own, which must deliver nothing.)
+
+xvfb_launch "$work" "$work/probe.log" env BEVEL_DRIVER=sdl "$probe"
+probe_pid=$launched_pid
+xvfb_window
+xdotool mousemove --window "$wid" 10 10
+expected=()
+for ((i = 0; i < ${#keys[@]}; i += 2)); do
+  xdotool key --clearmodifiers "${keys[i]}"
+  [ "${keys[i + 1]}" = - ] || expected+=("${keys[i + 1]}")
+done
+ended "$probe_pid" status
+[ "$status" -eq 0 ] || fail "the key probe ended with status $status: $(cat "$work/probe.log")"
+printf '%s\n' "${expected[@]}" >"$work/expected.txt"
+if ! diff -u "$work/expected.txt" "$work/probe.log" >"$work/keys.diff"; then
+  cat "$work/keys.diff"
+  fail "the keys arrived as other codes (- expected, + delivered; the table is in $0)"
+fi
+say "${#expected[@]} keys arrived with their codes"
+
+# The close button: status 0, and the picture taken on the way out of graphics mode.
+xvfb_launch "$work" "$work/demo.log" env BEVEL_DRIVER=sdl BEVEL_SHOT="$work/closed.png" "$demo"
+demo_pid=$launched_pid
+xvfb_window
+"$wmclose" "$wid" || fail "could not send the close request"
+ended "$demo_pid" status
+[ "$status" -eq 0 ] || fail "closing the window ended the demo with status $status: $(cat "$work/demo.log")"
+[ -s "$work/closed.png" ] || fail "closing the window did not leave graphics mode through the kit (no BEVEL_SHOT)"
+say "closing the window ended the demo with status 0 and its picture saved"

@@ -1,0 +1,58 @@
+# Shared by the Xvfb tests (sourced): an X server of the test's own, waits with
+# timeouts, and clean-up that always takes the server and the program down.
+#   xvfb_start WORK_DIR       starts Xvfb on a display number it picks, sets DISPLAY
+#   xvfb_launch DIR LOG CMD...  starts a program in DIR in the background (pid: launched_pid)
+#   xvfb_window               waits for the "bevel" window (its id: wid)
+#   poll SECONDS CMD...       retries CMD every 0.1 s until it succeeds or time is up
+#   ended PID STATUS_VAR      waits up to 20 s for PID to end, stores its exit status
+# The caller defines say() and fail().
+
+xvfb_pid="" launched_pid=""
+xvfb_cleanup() {
+  [ -n "$launched_pid" ] && kill "$launched_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  return 0
+}
+trap xvfb_cleanup EXIT
+
+poll() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+xvfb_start() {
+  local work=$1
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwd >/dev/null ||
+    fail "Xvfb, xdotool and xwd are needed (scripts/bootstrap installs them)"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  poll 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=:$(tr -dc '0-9' <"$work/display")
+  # The pointer starts far from where the windows open.
+  xdotool mousemove 1599 1199
+}
+
+xvfb_launch() {
+  local dir=$1 log=$2
+  shift 2
+  (cd "$dir" && exec "$@") >"$log" 2>&1 &
+  launched_pid=$!
+}
+
+find_window() { wid=$(xdotool search --onlyvisible --name '^bevel$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
+xvfb_window() { poll 20 find_window || fail "no bevel window appeared"; }
+
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+ended() {
+  poll 20 not_running "$1" || fail "the program did not end"
+  local code=0
+  wait "$1" || code=$?
+  [ "$1" = "$launched_pid" ] && launched_pid=""
+  printf -v "$2" '%d' "$code"
+}
