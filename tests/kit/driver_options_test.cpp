@@ -1,0 +1,71 @@
+// BEVEL_DRIVER values, parsed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/driver.h"
+
+namespace {
+
+using bevel::kit::DriverOptions;
+using bevel::kit::parse_driver_options;
+
+TEST(DriverOptions, GoodSettings) {
+  struct Row {
+    const char* text;
+    DriverOptions want;
+  };
+  const Row rows[] = {
+      {"", {"", 0, 0, 0, 1, false, -1}},
+      {"  ", {"", 0, 0, 0, 1, false, -1}},
+      {"sdl 800x600x256 scale=2 fullscreen", {"sdl", 800, 600, 256, 2, true, -1}},
+      {"memory 640x480x16 adapter=1", {"memory", 640, 480, 16, 1, false, 1}},
+      {"1024x768", {"", 1024, 768, 0, 1, false, -1}},
+      {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0}},
+      {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
+  };
+  for (const Row& r : rows) {
+    DriverOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_driver_options(r.text, &o, &error)) << r.text << ": " << error;
+    EXPECT_EQ(o.name, r.want.name) << r.text;
+    EXPECT_EQ(o.width, r.want.width) << r.text;
+    EXPECT_EQ(o.height, r.want.height) << r.text;
+    EXPECT_EQ(o.colors, r.want.colors) << r.text;
+    EXPECT_EQ(o.scale, r.want.scale) << r.text;
+    EXPECT_EQ(o.fullscreen, r.want.fullscreen) << r.text;
+    EXPECT_EQ(o.adapter, r.want.adapter) << r.text;
+  }
+}
+
+TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
+  struct Row {
+    const char* text;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"vga", "unknown word \"vga\""},
+      {"sdl memory", "two drivers"},
+      {"800x", "bad mode \"800x\""},
+      {"800x600x256x2", "bad mode"},
+      {"x600", "unknown word"},
+      {"800x-600", "bad mode"},
+      {"0x600", "out of range"},
+      {"99999x600", "out of range"},
+      {"640x480x100", "unsupported colour count 100"},
+      {"scale=0", "bad scale \"0\""},
+      {"scale=17", "bad scale"},
+      {"scale=two", "bad scale"},
+      {"adapter=-1", "bad adapter"},
+      {"adapter=", "bad adapter"},
+      {"Fullscreen", "unknown word"},
+  };
+  for (const Row& r : rows) {
+    DriverOptions o;
+    std::string error;
+    EXPECT_FALSE(parse_driver_options(r.text, &o, &error)) << r.text;
+    EXPECT_NE(error.find(r.says), std::string::npos) << r.text << " gave: " << error;
+  }
+}
+
+}  // namespace
