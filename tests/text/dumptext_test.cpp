@@ -1,0 +1,218 @@
+#include <string>
+#include <vector>
+
+#include "tests/text/textfixture.h"
+
+namespace {
+
+using texttest::Bounds;
+using texttest::enterMode;
+using texttest::grab;
+using texttest::HandFont;
+using texttest::paintedBounds;
+using texttest::Picture;
+
+constexpr int kFg = 1, kBg = 2;
+constexpr int kCw = 3, kCh = 4;
+
+// Codes 32 to 35: a visible glyph for the space, then three distinct shapes.
+const std::vector<std::vector<std::string>>& gridGlyphs() {
+  static const std::vector<std::vector<std::string>> g = {
+      {"#.#", "...", "#.#", "..."},
+      {"#..", "##.", "#.#", "..."},
+      {"###", "#..", "##.", "#.."},
+      {".#.", "..#", "###", "#.."},
+  };
+  return g;
+}
+
+Picture cellPicture(int code, int fg, int bg, int underline = 0) {
+  Picture p{kCw, kCh, {}};
+  bool inFont = code >= 32 && code <= 35;
+  for (int y = 0; y < kCh; ++y)
+    for (int x = 0; x < kCw; ++x) {
+      bool set = y >= kCh - underline ||
+                 (inFont && gridGlyphs()[static_cast<size_t>(code - 32)][static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
+      p.px.push_back(set ? fg : bg);
+    }
+  return p;
+}
+
+Picture cellAt(int xpos, int ypos, int col, int row) {
+  return grab(xpos + col * kCw, ypos + row * kCh, xpos + col * kCw + kCw - 1, ypos + row * kCh + kCh - 1);
+}
+
+class DumpText : public ::testing::Test {
+ protected:
+  void SetUp() override { enterMode(); }
+
+  // A byte grid of `cols` x `rows` at (x, y), its buffer filled from `text` row by row.
+  void makeRegion(int cols, int rows, int x, int y, const std::string& text, bool withBackup) {
+    lineoffset = cols + 3;  // rows padded, as a caller may keep them
+    buffer.assign(static_cast<size_t>(lineoffset * (rows + 1)), '!');
+    for (size_t i = 0; i < text.size(); ++i)
+      buffer[static_cast<size_t>(static_cast<int>(i) / cols * lineoffset + static_cast<int>(i) % cols)] =
+          static_cast<uint8_t>(text[i]);
+    backup.assign(buffer.size(), 0xEE);  // differs from every cell: the first redraw paints all
+    region = TextRegion{font.get(), buffer.data(), withBackup ? backup.data() : nullptr, x, y, cols, rows,
+                        lineoffset, kFg, kBg, GR_BYTE_TEXT, nullptr, nullptr};
+  }
+
+  HandFont font{32, true, kCh, gridGlyphs(), 2, 1};
+  std::vector<uint8_t> buffer, backup;
+  int lineoffset = 0;
+  TextRegion region{};
+};
+
+TEST_F(DumpText, PaintsEveryCellWithoutABackup) {
+  makeRegion(3, 2, 10, 20, " !\"#z!", false);
+  GrDumpTextRegion(&region);
+  const int codes[] = {' ', '!', '"', '#', 'z', '!'};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(cellAt(10, 20, i % 3, i / 3), cellPicture(codes[i], kFg, kBg)) << "cell " << i;
+  EXPECT_EQ(paintedBounds(), (Bounds{10, 20, 18, 27}));
+}
+
+TEST_F(DumpText, BackupRepaintsOnlyChangedCells) {
+  makeRegion(4, 3, 0, 0, "!\"#  !\"#!!!!", true);
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 3, 0), cellPicture('z', kFg, kBg)) << "with a backup a space is a plain background block";
+  EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture('#', kFg, kBg));
+  enterMode(7);
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(paintedBounds(7), Bounds{}) << "an unchanged grid paints nothing";
+
+  buffer[static_cast<size_t>(1 * lineoffset + 2)] = '#';
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(paintedBounds(7), (Bounds{6, 4, 8, 7}));
+  EXPECT_EQ(cellAt(0, 0, 2, 1), cellPicture('#', kFg, kBg));
+  EXPECT_EQ(backup[static_cast<size_t>(1 * lineoffset + 2)], '#');
+}
+
+TEST_F(DumpText, DumpCharStoresAndShowsOneCell) {
+  makeRegion(4, 2, 0, 0, "!!!!!!!!", true);
+  GrDumpTextRegion(&region);
+  enterMode(7);
+  GrDumpChar('"', 1, 1, &region);
+  EXPECT_EQ(buffer[static_cast<size_t>(lineoffset + 1)], '"');
+  EXPECT_EQ(cellAt(0, 0, 1, 1), cellPicture('"', kFg, kBg));
+  EXPECT_EQ(paintedBounds(7), (Bounds{3, 4, 5, 7}));
+
+  enterMode(7);
+  GrDumpChar('!', 2, 0, &region);  // what the backup says the screen shows
+  EXPECT_EQ(paintedBounds(7), Bounds{});
+
+  std::vector<uint8_t> before = buffer;
+  for (auto [col, row] : {std::pair{0, 2}, {-1, 0}, {4, 0}, {0, -1}}) {
+    GrDumpChar('#', col, row, &region);
+    EXPECT_EQ(buffer, before) << "cell " << col << "," << row << " is outside the region";
+  }
+  EXPECT_EQ(paintedBounds(7), Bounds{});
+}
+
+TEST_F(DumpText, BlocksAreCutToTheRegionAndTheClipBox) {
+  int maxx = GrMaxX();
+  struct Case {
+    const char* what;
+    int xpos, col, row, ncols, nrows;
+    Bounds clip;  // x2 < 0: the whole screen
+    Bounds painted;
+  } cases[] = {
+      {"negative column", 30, -2, 0, 5, 1, {}, {30, 40, 38, 43}},
+      {"past the region", 30, 1, 2, 100, 100, {}, {33, 48, 59, 55}},
+      {"negative row", 30, 0, -3, 2, 4, {}, {30, 40, 35, 43}},
+      {"column past the width", 30, 10, 0, 1, 1, {}, {}},
+      {"row past the height", 30, 0, 4, 1, 1, {}, {}},
+      {"no columns left", 30, -5, 0, 5, 1, {}, {}},
+      {"right screen edge", maxx - 10, 0, 0, 10, 1, {}, {maxx - 10, 40, maxx - 2, 43}},
+      {"clip cuts cells", 30, 0, 0, 10, 4, {32, 41, 52, 54}, {33, 44, 50, 51}},
+      {"clip misses", 30, 0, 0, 10, 4, {200, 200, 300, 300}, {}},
+      {"clip narrower than a cell", 30, 0, 0, 10, 4, {31, 41, 33, 60}, {}},
+  };
+  for (const Case& c : cases) {
+    enterMode();
+    makeRegion(10, 4, c.xpos, 40, std::string(40, '!'), false);
+    if (c.clip.x2 >= 0) GrSetClipBox(c.clip.x1, c.clip.y1, c.clip.x2, c.clip.y2);
+    GrDumpText(c.col, c.row, c.ncols, c.nrows, &region);
+    GrResetClipBox();
+    EXPECT_EQ(paintedBounds(), c.painted) << c.what;
+  }
+}
+
+TEST_F(DumpText, ProportionalFontPaintsNothing) {
+  HandFont prop{32, false, kCh, {{"#"}, {"##"}}};
+  makeRegion(2, 1, 0, 0, "  ", false);
+  region.font = prop.get();
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(paintedBounds(), Bounds{});
+}
+
+TEST_F(DumpText, UnderlineCoversEveryCellAlsoSpaces) {
+  makeRegion(3, 1, 0, 0, "! z", true);
+  region.fgcolor = kFg | GR_UNDERLINE_TEXT;
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('!', kFg, kBg, 1));
+  EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture('z', kFg, kBg, 1)) << "the space";
+  EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture('z', kFg, kBg, 1));
+}
+
+class AttrRegion : public DumpText {
+ protected:
+  void makeAttrRegion(int cols, const std::vector<uint16_t>& cells) {
+    words = cells;
+    wordBackup.assign(cells.size(), 0xFFFF);
+    region = TextRegion{font.get(), words.data(), wordBackup.data(), 0, 0, cols, 1, cols * 2, 0, 0, GR_ATTR_TEXT,
+                        fgtable, bgtable};
+  }
+  std::vector<uint16_t> words, wordBackup;
+  const TextColorTable fgtable[4] = {3, 1, 3, 5};
+  const TextColorTable bgtable[3] = {2, 2, 6};
+};
+
+TEST_F(AttrRegion, ColoursComeFromEachCellsAttribute) {
+  makeAttrRegion(4, {0x0021, 0x1122, 0x7F23, 0x8021});
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('!', 1, 2));
+  EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture('"', 3, 6));
+  EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture('#', 5, 6)) << "indexes past the tables take their last colours";
+  EXPECT_EQ(cellAt(0, 0, 3, 0), cellPicture('!', 1, 2, 1)) << "bit 7 underlines";
+}
+
+TEST_F(AttrRegion, ChangedAndChangedBackIsPaintedBothTimes) {
+  makeAttrRegion(2, {0x0121, 0x0121});
+  GrDumpTextRegion(&region);
+  words[0] = 0x0122;
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('"', 3, 2));
+  words[0] = 0x0121;
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('!', 3, 2));
+  words[1] = 0x0221;  // same character, another colour
+  enterMode(7);
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture('!', 5, 2));
+  EXPECT_EQ(paintedBounds(7), (Bounds{3, 0, 5, 3}));
+}
+
+TEST_F(AttrRegion, MissingTablesLeaveTheirColourAlone) {
+  makeAttrRegion(1, {0x0023});
+  region.bgtable = nullptr;
+  enterMode(7);
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('#', 1, 7));
+}
+
+TEST_F(DumpText, WordCellsAndTheDefaultFont) {
+  std::vector<uint16_t> cells = {0x0022, 0x0122, 'A'};
+  region = TextRegion{font.get(), cells.data(), nullptr, 0, 0, 3, 1, 6, kFg, kBg, GR_WORD_TEXT, nullptr, nullptr};
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('"', kFg, kBg));
+  EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture('z', kFg, kBg)) << "0x122 is a code of its own, outside the font";
+
+  enterMode();
+  region.font = nullptr;
+  GrDumpTextRegion(&region);
+  EXPECT_EQ(paintedBounds(), (Bounds{0, 0, 23, 13})) << "three 8 x 14 cells of the default font";
+}
+
+}  // namespace
