@@ -68,16 +68,6 @@ int drop_unusable(FontDirEntry* entries, int count) {
   return kept;
 }
 
-bool resolve_directory_name(char* dst) {
-  // The name rule would take the font path from BEVELFONT when none is set; doing
-  // that through GrSetFontPath keeps the stored path the one the loader uses.
-  if (GrGetFontPath()[0] == '\0') GrSetFontPath(nullptr);
-  char path[GR_FONTPATH_SIZE];
-  std::strncpy(path, GrGetFontPath(), sizeof path - 1);
-  path[sizeof path - 1] = '\0';
-  return _GrGetFname("fonts.dir", path, GR_FONT_ENV, "", dst, GR_DIR_FNAME_SIZE) != nullptr;
-}
-
 bool exact_fit(const FontDirEntry& e, int width, int height) {
   return e.height == height && (e.fixed == 0 || e.width == width);
 }
@@ -109,7 +99,7 @@ int load_fontDB() {
   // that earlier searches handed out names from.
   if (loaded) return 1;
   char fname[GR_DIR_FNAME_SIZE];
-  if (!resolve_directory_name(fname)) return 0;
+  if (_GrGetFname("fonts.dir", _GrFontPath, GR_FONT_ENV, "", fname, sizeof fname) == nullptr) return 0;
   int handle = _GrFileOpen(fname);
   if (handle < 0) return 0;
   unsigned char head[8];
