@@ -95,8 +95,8 @@ int factor(int wanted, int size) {
 }  // namespace
 
 int load_fontDB() {
-  // The directory is read once per run; reading it again would drop the entries
-  // that earlier searches handed out names from.
+  // Once read, the directory stays for the run; a second read would only replace
+  // (and lose) the entries already held.
   if (loaded) return 1;
   char fname[GR_DIR_FNAME_SIZE];
   if (_GrGetFname("fonts.dir", _GrFontPath, GR_FONT_ENV, "", fname, sizeof fname) == nullptr) return 0;
