@@ -157,6 +157,8 @@ Driver& driver() {
   return *active;
 }
 
+Driver* driver_if_made() { return active; }
+
 void kit_use_driver(std::unique_ptr<Driver> d) {
   leave_graphics(false);
   DriverHolder& h = holder();

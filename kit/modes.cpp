@@ -47,7 +47,7 @@ void enter_text_mode(int mode, bool save_shot) {
   Screen& s = screen();
   mouse_take_down();
   if (save_shot) save_shot_if_asked();
-  if (s.graphics) driver().close();
+  if (s.graphics && driver_if_made() != nullptr) driver_if_made()->close();
   s.graphics = false;
   s.mode = mode;
   s.colors = 16;
@@ -128,16 +128,17 @@ int GrSetMode(int mode, int width, int height, int colors) {
   if (!valid_colors(shape.colors)) fatal(1, what + "unsupported colour count (2, 16, 256 or 32768)");
 
   Screen& s = screen();
+  Driver& d = driver();  // made (and its settings checked) before the screen changes
   mouse_take_down();
-  if (s.graphics) driver().close();
+  if (s.graphics) d.close();
   make_frame(shape);
   s.graphics = true;
   s.mode = mode;
   std::string error;
-  if (!driver().open(s.frame, &error)) {
+  if (!d.open(s.frame, &error)) {
     s.graphics = false;  // the driver never opened: nothing to close
     enter_text_mode(1, false);
-    fatal(1, what + driver().name() + " driver: " + error);
+    fatal(1, what + d.name() + " driver: " + error);
   }
   return 1;
 }

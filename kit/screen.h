@@ -37,6 +37,9 @@ Screen& screen();
 
 // The driver of the run, made on first use from BEVEL_DRIVER.
 Driver& driver();
+// The driver if it has been made, else null (for leaving graphics mode on a fatal
+// error raised while the driver is being made).
+Driver* driver_if_made();
 const DriverOptions& driver_options();
 
 // Called by a mode switch: the mouse set-up goes away.
