@@ -228,7 +228,7 @@ class TempDir {
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     FILE* f = std::fopen(file(name).c_str(), "wb");
     ASSERT_NE(f, nullptr) << file(name);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
 
