@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The sdl driver's keyboard and close button under a real X server.
 #   sdl_input_xvfb.sh KEY_PROBE DEMO WMCLOSE WORK_DIR
-# Keys typed with xdotool must reach getkey as the kit's codes; closing the window
-# must end the program with status 0 after leaving graphics mode (its last picture
-# reaches BEVEL_SHOT).
+# Keys typed with xdotool must reach getkey as the kit's codes, and the probe's
+# palette change after each key must show on the pixels it drew before; closing the
+# window must end the program with status 0 after leaving graphics mode (its last
+# picture reaches BEVEL_SHOT).
 set -euo pipefail
 probe=$1 demo=$2 wmclose=$3 work=$4
 
@@ -32,10 +33,21 @@ probe_pid=$launched_pid
 xvfb_window
 xdotool mousemove --window "$wid" 10 10
 expected=()
-for ((i = 0; i < ${#keys[@]}; i += 2)); do
+last=$((${#keys[@]} - 2))
+for ((i = 0; i < last; i += 2)); do
   xdotool key --clearmodifiers "${keys[i]}"
   [ "${keys[i + 1]}" = - ] || expected+=("${keys[i + 1]}")
 done
+convert=$(command -v convert-im6.q16 || command -v convert)
+colour="srgb(0,$((8 * ${#expected[@]} % 256)),255)"
+window_colour() {
+  shown=$(xwd -id "$wid" -nobdrs -silent 2>/dev/null | "$convert" xwd:- -format '%[pixel:p{5,5}]' info:) &&
+    [ "$shown" = "$colour" ]
+}
+poll 20 window_colour || fail "after ${#expected[@]} keys the window shows $shown, not $colour"
+say "the palette change after the last key shows on the pixels drawn before it"
+xdotool key --clearmodifiers "${keys[last]}"
+expected+=("${keys[last + 1]}")
 ended "$probe_pid" status
 [ "$status" -eq 0 ] || fail "the key probe ended with status $status: $(cat "$work/probe.log")"
 printf '%s\n' "${expected[@]}" >"$work/expected.txt"
