@@ -26,8 +26,9 @@ void plot_clipped(const Clip& k, int x, int y, Paint p) {
   write_pixel(*k.frame, x + k.ox, y + k.oy, p);
 }
 
-// floor(a / b) for b > 0.
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// floor(a / b) for b > 0. The products of 33-bit spans need more than 64 bits.
+using Wide = __int128;
+int64_t floor_div(Wide a, Wide b) { return static_cast<int64_t>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 
 // The pixels of a line are fixed by its end points alone: along the major axis every
 // step, the minor coordinate rounded (halves up). Only the stretch of the major axis
@@ -45,7 +46,7 @@ void line_clipped(const Clip& k, int x1, int y1, int x2, int y2, int color) {
   int64_t lo = std::max<int64_t>(a1, x_major ? k.x1 : k.y1);
   int64_t hi = std::min<int64_t>(a2, x_major ? k.x2 : k.y2);
   for (int64_t a = lo; a <= hi; ++a) {
-    int64_t b = da == 0 ? b1 : b1 + floor_div(2 * db * (a - a1) + da, 2 * da);
+    int64_t b = da == 0 ? b1 : b1 + floor_div(Wide{2} * db * (a - a1) + da, Wide{2} * da);
     if (x_major) {
       plot_clipped(k, static_cast<int>(a), static_cast<int>(std::clamp<int64_t>(b, INT32_MIN, INT32_MAX)), p);
     } else {
