@@ -92,6 +92,7 @@ install(FILES ${PROJECT_BINARY_DIR}/bevelConfig.cmake ${PROJECT_BINARY_DIR}/beve
 # The prefix is found from the file's own place, so the package works wherever
 # `cmake --install --prefix` puts it.
 file(RELATIVE_PATH BEVEL_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+string(REGEX REPLACE "/$" "" BEVEL_PC_PREFIX_FROM_PCDIR "${BEVEL_PC_PREFIX_FROM_PCDIR}")
 set(BEVEL_PC_LIBS "")
 foreach(target bevel_toolkit bevel_text bevel_kit)  # users before what they use
   if(TARGET ${target})

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,8 +61,6 @@ class SdlDriver final : public Driver {
     SDL_StartTextInput();
     direct_table_.clear();
     if (frame.bytes_per_pixel == 2) build_direct_table();
-    shown_frame_.clear();
-    full_redraw_ = true;
     return true;
   }
 
@@ -80,7 +77,10 @@ class SdlDriver final : public Driver {
     frame_texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    // A new window starts from nothing shown.
     shown_frame_.clear();
+    shown_pointer_ = Pointer{};
+    palette_dirty_ = true;
   }
 
   bool has_mouse() override { return true; }
@@ -104,7 +104,7 @@ class SdlDriver final : public Driver {
         break;
       }
       posted += handle(event) + drain();
-      if (full_redraw_) present();
+      if (rerender_) present();
     }
   }
 
@@ -113,13 +113,13 @@ class SdlDriver final : public Driver {
     if (!renderer_ || !frame || frame->width != width_ || frame->height != height_) return;
     const bool frame_changed = take_frame(*frame);
     const Pointer pointer = current_pointer();
-    if (!frame_changed && !full_redraw_ && pointer == shown_pointer_) return;
+    if (!frame_changed && !rerender_ && pointer == shown_pointer_) return;
     if (frame_changed) upload_frame(*frame);
     if (pointer.visible && (pointer.fill != shown_pointer_.fill || pointer.outline != shown_pointer_.outline)) {
       upload_pointer(pointer);
     }
     shown_pointer_ = pointer;
-    full_redraw_ = false;
+    rerender_ = false;
     render();
   }
 
@@ -179,10 +179,10 @@ class SdlDriver final : public Driver {
   }
 
   // Compares the frame and the palette with what was last uploaded and keeps a copy
-  // of what changed. true when the texture must be remade.
+  // of what changed. true when the texture must be remade (always, the first time).
   bool take_frame(const GrFrame& frame) {
     const size_t row_bytes = size_t(frame.width) * frame.bytes_per_pixel;
-    bool changed = shown_frame_.size() != row_bytes * frame.height || full_redraw_;
+    bool changed = shown_frame_.size() != row_bytes * frame.height;
     if (changed) shown_frame_.resize(row_bytes * frame.height);
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* row = frame.data + size_t(y) * frame.pitch;
@@ -288,8 +288,8 @@ class SdlDriver final : public Driver {
         kit_end_program(0, "");
       case SDL_WINDOWEVENT:
         // Uncovered, resized, entered or left: the picture (and whether the arrow
-        // belongs on it) must be shown again.
-        full_redraw_ = true;
+        // belongs on it) must be shown again; the textures still hold it.
+        rerender_ = true;
         return 0;
       case SDL_MOUSEMOTION:
         if (!renderer_) return 0;
@@ -340,15 +340,12 @@ class SdlDriver final : public Driver {
   std::vector<uint32_t> direct_table_;  // RGB555 -> RGB, for the 32768-colour mode
   Pointer shown_pointer_;
   bool palette_dirty_ = true;
-  bool full_redraw_ = true;
+  bool rerender_ = true;
 };
 
 }  // namespace
 
 std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options) {
-  // Left to choose by itself, the kit takes a window only on a desktop: a bare
-  // console is taken over only when the setting asks for sdl by name.
-  if (options.name.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
   // The program's own signal handling stays: SDL would turn Ctrl-C into a close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

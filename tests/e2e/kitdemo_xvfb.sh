@@ -2,14 +2,15 @@
 # The sdl driver under a real X server: runs bevel-kitdemo in an Xvfb window, clicks
 # it with xdotool where data/kitdemo.script clicks, captures the window and compares
 # it pixel by pixel (RGB) with the memory driver's picture of the same script.
-#   kitdemo_xvfb.sh DEMO DATA_DIR SCRIPT WORK_DIR [SCALE]
+#   kitdemo_xvfb.sh DEMO DATA_DIR SCRIPT WORK_DIR [SCALE [MODE]]
+# MODE (say 800x600x16) is given to both drivers; without it they use their default.
 # With SCALE > 1 the window is that many times larger and every frame pixel must be
 # a SCALE x SCALE block of one colour: the capture is sampled back to frame size.
 set -euo pipefail
-demo=$1 data=$2 script=$3 work=$4 scale=${5:-1}
+demo=$1 data=$2 script=$3 work=$4 scale=${5:-1} mode=${6:-}
 
 convert=$(command -v convert-im6.q16 || command -v convert)
-say() { echo "xvfb test (scale $scale): $*"; }
+say() { echo "xvfb test (scale $scale${mode:+, $mode}): $*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
 rm -rf "$work"
@@ -21,7 +22,7 @@ to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 # --- the references: the memory driver's pictures of the script, and of no clicks --
 run_memory() {
-  (cd "$data" && BEVEL_DRIVER=memory BEVEL_INPUT=$1 BEVEL_SHOT=$2 "$demo") ||
+  (cd "$data" && BEVEL_DRIVER="memory $mode" BEVEL_INPUT=$1 BEVEL_SHOT=$2 "$demo") ||
     fail "the memory driver run of $1 ended with status $?"
 }
 run_memory "$script" "$work/memory.png"
@@ -35,7 +36,7 @@ size=$(identify -format '%wx%h' "$work/memory.png")
 # --- the demo in a window of its own X server ------------------------------------
 xvfb_start "$work"
 say "Xvfb on $DISPLAY"
-xvfb_launch "$data" "$work/demo.log" env BEVEL_DRIVER="sdl scale=$scale" "$demo"
+xvfb_launch "$data" "$work/demo.log" env BEVEL_DRIVER="sdl $mode scale=$scale" "$demo"
 xvfb_window
 
 # --- the script's pointer lines, with the real pointer --------------------------------
