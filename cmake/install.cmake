@@ -23,6 +23,7 @@ install(CODE "
     string(REGEX REPLACE \"#include \\\"(kit|text|toolkit)/([A-Za-z0-9_]+\\\\.h)\\\"\" \"#include <bevel/\\\\2>\" text \"\${text}\")
     message(STATUS \"Installing: \${bevel_dest}/\${name}\")
     file(WRITE \"\${bevel_dest}/\${name}\" \"\${text}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${bevel_dest}/\${name}\")
   endforeach()
 ")
 
