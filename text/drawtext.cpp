@@ -188,6 +188,31 @@ struct StringPainter {
   }
 };
 
+// Direction 0, no magnification, byte or word text, nothing cut off: each glyph
+// goes straight to the glyph painter, cells side by side.
+void drawUpright(const Font& font, const uint8_t* p, int length, int type, Pen pen, int fg, int bg) {
+  int step = charBytes(type);
+  int x = static_cast<int>(pen.x), y = static_cast<int>(pen.y);
+  for (int i = 0; i < length; ++i, p += step) {
+    unsigned code = readCell(p, type);
+    if (!inFont(font, code)) {
+      if (!font.fixed) continue;
+      if (bg != ColorNone) _GrSetPixBlock(x, y, font.width, font.height, bg);
+      x += font.width;
+      continue;
+    }
+    unsigned index = code - font.firstchar;
+    if (font.fixed) {
+      _GrDrawChar(x, y, font.width, font.height, font.bitmap + index * font.glyphsize, fg, bg);
+      x += font.width;
+    } else {
+      int w = font.widths[index];
+      if (w > 0) _GrDrawChar(x, y, w, font.height, font.glyphs[index], fg, bg);
+      x += w;
+    }
+  }
+}
+
 }  // namespace
 
 void GrDrawString(const void* text, int length, int x, int y, const TextOption* option) {
@@ -213,15 +238,28 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
       col.fg &= ~GR_UNDERLINE_TEXT;
       col.underline = font.underline;
     }
+    bool fgReplaces = (col.fg & GrCMODEMASK) == GrWRITE;
+    // The cells of an upright text tile its box exactly, so with both colours
+    // replacing, painting each glyph opaque gives the pixels of a box fill followed
+    // by transparent glyphs, each pixel written once.
+    if (fgReplaces && (col.bg & GrCMODEMASK) == GrWRITE && painter.layout.upright && !painter.cut &&
+        col.underline == 0) {
+      drawUpright(font, static_cast<const uint8_t*>(text), length, type, pen, col.fg, col.bg);
+      return;
+    }
     // A replacing foreground overwrites whatever lies under its pixels, so one fill
     // of the whole box stands in for every glyph's background.
-    if ((col.fg & GrCMODEMASK) == GrWRITE) {
+    if (fgReplaces) {
       fillBox(shown, col.bg);
       col.bg = ColorNone;
     }
   }
 
   const auto* p = static_cast<const uint8_t*>(text);
+  if (painter.layout.upright && !painter.cut && type != GR_ATTR_TEXT && col.underline == 0) {
+    drawUpright(font, p, length, type, pen, col.fg, col.bg);
+    return;
+  }
   int step = charBytes(type);
   unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
   for (int i = 0; i < length; ++i, p += step) {

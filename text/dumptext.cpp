@@ -23,11 +23,14 @@ struct Block {
 // not wholly inside the clip box, so the painting loop never tests clipping.
 bool fitBlock(Block& b, const TextRegion& region, int cw, int ch) {
   if (b.col >= region.width || b.row >= region.height) return false;
-  if (b.col < 0) b.ncols += b.col, b.col = 0;
-  if (b.row < 0) b.nrows += b.row, b.row = 0;
-  b.ncols = std::min(b.ncols, region.width - b.col);
-  b.nrows = std::min(b.nrows, region.height - b.row);
-  if (b.ncols <= 0 || b.nrows <= 0) return false;
+  // In 64 bits: a negative start added to a count near INT_MIN would overflow.
+  int64_t ncols = b.ncols, nrows = b.nrows;
+  if (b.col < 0) ncols += b.col, b.col = 0;
+  if (b.row < 0) nrows += b.row, b.row = 0;
+  ncols = std::min<int64_t>(ncols, region.width - b.col);
+  nrows = std::min<int64_t>(nrows, region.height - b.row);
+  if (ncols <= 0 || nrows <= 0) return false;
+  b.ncols = static_cast<int>(ncols), b.nrows = static_cast<int>(nrows);
 
   int cx1, cy1, cx2, cy2;
   GrGetClipBox(&cx1, &cy1, &cx2, &cy2);
@@ -67,9 +70,10 @@ struct CellPainter {
 };
 
 // Paints one row of the block; with a backup, only the cells that differ from it.
-void paintRow(const TextRegion& region, CellPainter& painter, int type, const Block& b, int row, int y,
-              unsigned& lastAttr) {
-  int size = charBytes(type);
+// One instance per character type keeps the common byte loop free of the others.
+template <int type>
+void paintRow(const TextRegion& region, CellPainter& painter, const Block& b, int row, int y, unsigned& lastAttr) {
+  constexpr int size = type == GR_BYTE_TEXT ? 1 : 2;
   auto offset = static_cast<ptrdiff_t>(int64_t{row} * region.lineoffset + int64_t{b.col} * size);
   const auto* cells = static_cast<const uint8_t*>(region.buffer) + offset;
   auto* saved = region.backup != nullptr ? static_cast<uint8_t*>(region.backup) + offset : nullptr;
@@ -86,10 +90,12 @@ void paintRow(const TextRegion& region, CellPainter& painter, int type, const Bl
       std::memcpy(s, cells, size);
       blank = cellCode(cell, type) == ' ';
     }
-    if (type == GR_ATTR_TEXT && cellAttr(cell) != lastAttr) {
-      lastAttr = cellAttr(cell);
-      AttrColors a = attrColors(lastAttr, region.fgtable, region.bgtable, painter.font);
-      painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
+    if constexpr (type == GR_ATTR_TEXT) {
+      if (cellAttr(cell) != lastAttr) {
+        lastAttr = cellAttr(cell);
+        AttrColors a = attrColors(lastAttr, region.fgtable, region.bgtable, painter.font);
+        painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
+      }
     }
     painter.paint(x, y, cellCode(cell, type), blank);
   }
@@ -115,8 +121,15 @@ void GrDumpText(int col, int row, int ncols, int nrows, const TextRegion* region
   int64_t right = b.x + int64_t{b.ncols} * cw - 1, bottom = b.y + int64_t{b.nrows} * ch - 1;
   CursorBracket bracket(toCoord(b.x), toCoord(b.y), toCoord(right), toCoord(bottom));
   unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
-  for (int j = 0; j < b.nrows; ++j)
-    paintRow(*region, painter, type, b, b.row + j, static_cast<int>(b.y + int64_t{j} * ch), lastAttr);
+  auto paintRows = [&](auto paintOne) {
+    for (int j = 0; j < b.nrows; ++j) paintOne(*region, painter, b, b.row + j, static_cast<int>(b.y + int64_t{j} * ch), lastAttr);
+  };
+  if (type == GR_ATTR_TEXT)
+    paintRows(paintRow<GR_ATTR_TEXT>);
+  else if (type == GR_WORD_TEXT)
+    paintRows(paintRow<GR_WORD_TEXT>);
+  else
+    paintRows(paintRow<GR_BYTE_TEXT>);
 }
 
 void GrDumpTextRegion(const TextRegion* region) {
