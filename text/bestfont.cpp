@@ -126,6 +126,13 @@ int load_fontDB() {
   return 1;
 }
 
+void _GrUnloadFontDB() {
+  if (fontDB != nullptr) _GrFree(fontDB);
+  fontDB = nullptr;
+  DBsize = 0;
+  loaded = false;
+}
+
 int match_aux(const char* alternative, const char* family) {
   const char* a = alternative;
   const char* n = family;

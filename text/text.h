@@ -168,6 +168,10 @@ Font* _GrGetDefaultFont();
 // family pattern that best fits the cell; null when none fits.
 TextOption* GrFindBestFont(int width, int height, int magnify, const char* family, TextOption* option);
 int load_fontDB();
+// Forgets the loaded directory, so that the next search reads "fonts.dir" again.
+// The program never calls it (a search hands out names from the directory); tests
+// and fuzz targets that read many directories in one process do.
+void _GrUnloadFontDB();
 int match(const char* pattern, const char* family);
 int match_aux(const char* alternative, const char* family);
 

@@ -225,6 +225,12 @@ bool convert(const ConvertOptions& opt, FontData& font, std::string& error) {
   out.baseline = ascent - 1;  // the last row of the letters' bodies, as in the built-in fonts
   out.underline = std::min(underline_rows(face.get()), height);
   out.width = fixed ? max_adv : static_cast<int>((adv_sum + present / 2) / present);
+  // Metrics past what a .fnt file can hold are refused before any glyph is built:
+  // a face can claim cells large enough to take gigabytes.
+  constexpr int kMaxCell = 4096;
+  if (height > kMaxCell || out.width > kMaxCell || max_adv > kMaxCell)
+    return fail("its glyph cell (" + std::to_string(out.width) + " x " + std::to_string(height) +
+                " pixels) is larger than " + std::to_string(kMaxCell) + " pixels a side");
 
   int dropped = 0;
   for (const Rendered& r : rendered) {
@@ -241,6 +247,7 @@ bool convert(const ConvertOptions& opt, FontData& font, std::string& error) {
     // "j" would otherwise be lost), which spaces it a little wider than its advance.
     int left = r.width > 0 ? std::min(0, r.left) : 0;
     int right = r.width > 0 ? std::max(r.advance, r.left + r.width) : r.advance;
+    if (right - left > kMaxCell) return fail("a glyph is wider than " + std::to_string(kMaxCell) + " pixels");
     out.glyphs.push_back(blank(std::max(right - left, 0), height));
     dropped += place(r, out.glyphs.back(), height, ascent, -left);
   }

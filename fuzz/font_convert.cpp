@@ -1,0 +1,30 @@
+// bevel-fontconv's conversion on any bytes given as the input font (FreeType reads
+// BDF, PCF, TrueType, OpenType and Type 1 from them); what it makes must be a font
+// the writer accepts.
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "tools/fntfile.h"
+#include "tools/ftconvert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  fnt::ConvertOptions options;
+  options.size = data[0] % 40;
+  options.spacing = static_cast<fnt::Spacing>(data[1] % 3);
+  options.threshold = data[2] % 4 == 0 ? data[2] : 0;
+  options.firstchar = 32;
+  options.lastchar = 126;
+  options.input = fuzzing::write_scratch("input.font", data + 3, size - 3);
+  fnt::FontData font;
+  std::string error;
+  if (!fnt::convert(options, font, error)) {
+    FUZZ_CHECK(error.find(options.input) != std::string::npos, "the error names the input file");
+    return 0;
+  }
+  font.name = "fuzz";
+  font.family = "fuzz";
+  std::string problem = fnt::check(font);
+  FUZZ_CHECK(problem.empty(), problem.c_str());
+  return 0;
+}
