@@ -233,18 +233,19 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
   CursorBracket bracket(toCoord(shown.x1), toCoord(shown.y1), toCoord(shown.x2), toCoord(shown.y2));
 
   Colors col{option->fgcolor, option->bgcolor, 0};
+  const auto* p = static_cast<const uint8_t*>(text);
   if (type != GR_ATTR_TEXT) {
     if ((col.fg & GR_UNDERLINE_TEXT) != 0) {
       col.fg &= ~GR_UNDERLINE_TEXT;
       col.underline = font.underline;
     }
+    bool straight = painter.layout.upright && !painter.cut && col.underline == 0;
     bool fgReplaces = (col.fg & GrCMODEMASK) == GrWRITE;
     // The cells of an upright text tile its box exactly, so with both colours
-    // replacing, painting each glyph opaque gives the pixels of a box fill followed
-    // by transparent glyphs, each pixel written once.
-    if (fgReplaces && (col.bg & GrCMODEMASK) == GrWRITE && painter.layout.upright && !painter.cut &&
-        col.underline == 0) {
-      drawUpright(font, static_cast<const uint8_t*>(text), length, type, pen, col.fg, col.bg);
+    // replacing, opaque glyphs give the pixels of a box fill followed by
+    // transparent glyphs, with each pixel written once.
+    if (straight && fgReplaces && (col.bg & GrCMODEMASK) == GrWRITE) {
+      drawUpright(font, p, length, type, pen, col.fg, col.bg);
       return;
     }
     // A replacing foreground overwrites whatever lies under its pixels, so one fill
@@ -253,13 +254,12 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
       fillBox(shown, col.bg);
       col.bg = ColorNone;
     }
+    if (straight) {
+      drawUpright(font, p, length, type, pen, col.fg, col.bg);
+      return;
+    }
   }
 
-  const auto* p = static_cast<const uint8_t*>(text);
-  if (painter.layout.upright && !painter.cut && type != GR_ATTR_TEXT && col.underline == 0) {
-    drawUpright(font, p, length, type, pen, col.fg, col.bg);
-    return;
-  }
   int step = charBytes(type);
   unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
   for (int i = 0; i < length; ++i, p += step) {
