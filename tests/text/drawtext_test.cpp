@@ -383,3 +383,28 @@ TEST(TextSize, FontAndCharacterSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same text on frames of 4, 8 and 16 bits a pixel, through each painting path.
+TEST(DrawTextModes, SamePictureInEveryFrameDepth) {
+  HandFont abc{'A', true, 4, texttest::abcGlyphs(), 3, 1};
+  for (int mode : {5, 6, 9}) {
+    setenv("BEVEL_DRIVER", "memory", 0);
+    GrSetMode(mode);
+    GrClearScreen(0);
+    TextOption o = optionFor(abc.get(), kFg, kBg);
+    GrDrawString("ABC", 3, 10, 10, &o);
+    EXPECT_EQ(grab(10, 10, 18, 13), abcPicture("ABC", kFg, kBg)) << "mode " << mode;
+    o.fgcolor = GrXOR | 3;
+    o.bgcolor = ColorNone;
+    GrDrawString("CAB", 3, 10, 20, &o);
+    EXPECT_EQ(grab(10, 20, 18, 23), abcPicture("CAB", 3, 0)) << "mode " << mode << ", xor";
+    o = optionFor(abc.get(), kFg, kBg);
+    o.direct = GR_TEXT_DOWN;
+    GrDrawString("B", 1, 30, 10, &o);
+    EXPECT_EQ(grab(30, 10, 33, 12), texttest::rotateCW(abcPicture("B", kFg, kBg))) << "mode " << mode << ", turned";
+  }
+}
+
+}  // namespace
