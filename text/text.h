@@ -88,7 +88,7 @@ const char* GrGetFontPath();  // the stored path ("" until one is set)
 extern char _GrFontPath[GR_FONTPATH_SIZE];
 // Path rule: `src` into `dst` (GR_FONTPATH_SIZE bytes) in normal form (lower case,
 // forward slashes, ending in "/"). false, with `dst` left unchanged, when the path
-// would not fit.
+// would not fit. GrSetFontPath with such a path keeps the stored path as it was.
 bool _GrSetPath(const char* src, char* dst);
 // Name rule: resolves `name` against the font path in `fontpath` (GR_FONTPATH_SIZE
 // bytes; set from the setting `envvar` when still empty), appending `ext` when the
@@ -97,7 +97,9 @@ bool _GrSetPath(const char* src, char* dst);
 char* _GrGetFname(const char* name, char* fontpath, const char* envvar, const char* ext,
                   char* dst, size_t dstsize);
 
-Font* GrLoadFont(const char* name);     // null on any failure
+// Null on any failure, also for a file whose header or glyph block could make
+// drawing reach past the font's glyphs (see loadfont.cpp).
+Font* GrLoadFont(const char* name);
 void GrUnloadFont(Font* font);          // built-in and null fonts are left alone
 Font* GrLoadBIOSFont(const char* name); // "@:pc8x8.fnt", "@:pc8x14.fnt", "@:pc8x16.fnt"
 
@@ -126,6 +128,7 @@ constexpr int GR_BYTE_TEXT = 0, GR_WORD_TEXT = 1, GR_ATTR_TEXT = 2;
 
 // A colour table for attribute text: table[0] is the number N of colours, table[1]
 // to table[N] the colours. Index i selects table[i + 1] when i < N, else table[N].
+// A null table, or one with N below 1, gives ColorNone: those pixels stay as they are.
 using TextColorTable = int32_t;
 
 struct TextOption {
