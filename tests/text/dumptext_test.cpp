@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ TEST_F(DumpText, BlocksAreCutToTheRegionAndTheClipBox) {
       {"column past the width", 30, 10, 0, 1, 1, {}, {}},
       {"row past the height", 30, 0, 4, 1, 1, {}, {}},
       {"no columns left", 30, -5, 0, 5, 1, {}, {}},
+      {"count near INT_MIN", 30, -1, 0, INT_MIN, 1, {}, {}},
+      {"count near INT_MAX", 30, -5, -7, INT_MAX, INT_MAX, {}, {30, 40, 59, 55}},
       {"right screen edge", maxx - 10, 0, 0, 10, 1, {}, {maxx - 10, 40, maxx - 2, 43}},
       {"clip cuts cells", 30, 0, 0, 10, 4, {32, 41, 52, 54}, {33, 44, 50, 51}},
       {"clip misses", 30, 0, 0, 10, 4, {200, 200, 300, 300}, {}},
