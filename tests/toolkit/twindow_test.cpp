@@ -63,6 +63,16 @@ TEST_F(TwindowTest, WorkedExampleGridOf39By13) {
   EXPECT_EQ(widgettest::count_pixels(0, 0, 639, 479, 0), 640 * 480) << "construction draws nothing";
 }
 
+TEST_F(TwindowTest, CountsAsThreeLiveGraphicsAndFreesItsGrid) {
+  const int before = Graphic::ccount;
+  {
+    Twindow t("Test Window", "mono", 20, 20);
+    EXPECT_EQ(Graphic::ccount, before + 3) << "itself, its window and the window's title bar";
+    t.setup();  // a second layout replaces the storage (the leak checker sees the rest)
+  }
+  EXPECT_EQ(Graphic::ccount, before);
+}
+
 TEST_F(TwindowTest, WithoutAFontItReportsAndLaysOutWithTheDefaultFont) {
   ASSERT_TRUE(GrQueueKey(' '));
   Twindow t("Test Window", "nosuchfamily", 20, 20);
