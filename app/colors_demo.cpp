@@ -1,5 +1,5 @@
 // bevel-colors: a window and a colour selector to try from the keyboard. The
-// bottom lines of the screen say which keys do what.
+// bottom line of the screen says which keys do what.
 #include <cstdio>
 
 #include "app/initialize.h"
@@ -17,15 +17,19 @@ void show_keys(const char* keys) {
   GrTextXY(8, y, keys, GrWhite(), GrBlack());
 }
 
-struct Scene {
-  Window window{"Colours"};
-  Color_Selector selector{16, 40, 116, 100, GrWhite(), 64, 128, 192};
-
-  void draw(const char* keys) {
-    window.cdraw();
+// Every drawing of the window clears the screen, so the window redraws the rest of
+// the scene after itself: the selector and the key line stay while it moves.
+class SceneWindow : public Window {
+ public:
+  SceneWindow() : Window("Colours") {}
+  void fdraw() override {
+    Window::fdraw();
     selector.cdraw();
     show_keys(keys);
   }
+
+  Color_Selector selector{16, 40, 116, 100, GrWhite(), 64, 128, 192};
+  const char* keys = main_keys;
 };
 
 }  // namespace
@@ -35,28 +39,29 @@ int main() {
     std::fprintf(stderr, "bevel-colors: cannot open COLOR.DAT and PCOL.DAT in the current directory\n");
     return 1;
   }
-  Scene scene;
-  scene.draw(main_keys);
-  for (;;) {
-    const int key = getkey();
-    if ((key & 0xFF) == KEY_ESC) break;
+  SceneWindow scene;
+  scene.cdraw();
+  for (int key = getkey(); (key & 0xFF) != KEY_ESC; key = getkey()) {
     switch (key) {
       case 'c':
         show_keys(colour_keys);
         scene.selector.adjust();
         break;
       case 'm':
+        scene.keys = window_keys;
         show_keys(window_keys);
-        scene.window.move();
+        scene.move();
         break;
       case 's':
+        scene.keys = window_keys;
         show_keys(window_keys);
-        scene.window.resize();
+        scene.resize();
         break;
       default:
         continue;
     }
-    scene.draw(main_keys);
+    scene.keys = main_keys;
+    scene.cdraw();
   }
   return 0;
 }
