@@ -16,7 +16,14 @@ bool to_int(std::string_view s, int* out) {
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && s[0] != '-' && s[0] != '+';
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.push_back('"');
+  q.append(s);
+  q.push_back('"');
+  return q;
+}
 
 bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
   std::vector<std::string_view> parts;
@@ -90,8 +97,6 @@ struct DriverHolder {
 };
 
 DriverHolder& holder() {
-  // The screen must outlive the holder, whose destructor still leaves graphics mode.
-  screen();
   static DriverHolder h;
   return h;
 }

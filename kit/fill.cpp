@@ -1,26 +1,14 @@
 #include "kit/fill.h"
 
 #include <cstring>
-#include <cwchar>
 
 namespace bevel::kit {
 namespace {
 
 using Word = uint64_t;
-// Two words at a time (the widest baseline vector) gives the compiler room to use its widest stores.
-using Block = Word __attribute__((vector_size(16)));
-
 Word repeat_pixel(const GrFrame& f, uint32_t value) {
   if (f.bytes_per_pixel == 1) return (value & 0xFFu) * 0x0101010101010101ull;
   return (value & 0xFFFFu) * 0x0001000100010001ull;
-}
-
-template <WriteOp op>
-inline Block combine(Block old, Block v) {
-  if constexpr (op == WriteOp::xor_op) return old ^ v;
-  if constexpr (op == WriteOp::or_op) return old | v;
-  if constexpr (op == WriteOp::and_op) return old & v;
-  return v;
 }
 
 template <WriteOp op>
@@ -33,51 +21,32 @@ inline Word combine_word(Word old, Word v) {
 
 // One row of `bytes` bytes, the pattern `pattern` repeating from the row's first byte.
 // The caller makes sure the pattern is aligned with the pixels (16-bit rows start on
-// a pixel, and the pattern is symmetric in its 2-byte units).
+// a pixel, and the pattern is symmetric in its 2-byte units). A plain word loop: the
+// compiler widens it to the machine's vectors, and the clones give each machine its
+// widest ones.
 template <WriteOp op>
-void combine_row(uint8_t* p, size_t bytes, Word pattern) {
-  Block vb = {pattern, pattern};
-  while (bytes >= sizeof(Block)) {
-    Block old;
-    std::memcpy(&old, p, sizeof old);
-    Block out = combine<op>(old, vb);
-    std::memcpy(p, &out, sizeof out);
-    p += sizeof(Block);
-    bytes -= sizeof(Block);
+__attribute__((target_clones("avx2", "default"))) void combine_row(uint8_t* p, size_t bytes, Word pattern) {
+  const size_t words = bytes / sizeof(Word);
+  for (size_t i = 0; i < words; ++i) {
+    Word v;
+    std::memcpy(&v, p + i * sizeof(Word), sizeof v);  // rows start anywhere: unaligned words
+    v = combine_word<op>(v, pattern);
+    std::memcpy(p + i * sizeof(Word), &v, sizeof v);
   }
-  while (bytes >= sizeof(Word)) {
-    Word old;
-    std::memcpy(&old, p, sizeof old);
-    Word out = combine_word<op>(old, pattern);
-    std::memcpy(p, &out, sizeof out);
-    p += sizeof(Word);
-    bytes -= sizeof(Word);
-  }
+  p += words * sizeof(Word);
   auto tail = reinterpret_cast<const uint8_t*>(&pattern);
-  for (size_t i = 0; i < bytes; ++i) {
+  for (size_t i = 0; i < bytes % sizeof(Word); ++i) {
     p[i] = static_cast<uint8_t>(combine_word<op>(p[i], tail[i]));
-  }
-}
-
-// 16-bit replace: the library's wide fill of 32-bit units does the bulk.
-void replace_row16(uint8_t* p, int w, uint16_t v) {
-  if constexpr (sizeof(wchar_t) == 4) {
-    if ((reinterpret_cast<uintptr_t>(p) & 3) != 0 && w > 0) {
-      std::memcpy(p, &v, 2);
-      p += 2;
-      --w;
-    }
-    wchar_t pair = static_cast<wchar_t>(static_cast<uint32_t>(v) * 0x00010001u);
-    std::wmemset(reinterpret_cast<wchar_t*>(p), pair, static_cast<size_t>(w / 2));
-    if (w & 1) std::memcpy(p + static_cast<size_t>(w - 1) * 2, &v, 2);
-  } else {
-    combine_row<WriteOp::replace>(p, static_cast<size_t>(w) * 2, repeat_pixel({nullptr, 0, 0, 0, 2}, v));
   }
 }
 
 template <WriteOp op>
 void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern) {
   const size_t bytes = static_cast<size_t>(w) * f.bytes_per_pixel;
+  if (static_cast<int>(bytes) == f.pitch) {  // whole rows back to back: one long run
+    combine_row<op>(row, bytes * h, pattern);
+    return;
+  }
   for (int i = 0; i < h; ++i, row += f.pitch) combine_row<op>(row, bytes, pattern);
 }
 
@@ -98,7 +67,7 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
       } else if ((paint.value & 0xFF) == (paint.value >> 8)) {
         for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, static_cast<int>(paint.value & 0xFF), w * 2u);
       } else {
-        for (int i = 0; i < h; ++i, row += f.pitch) replace_row16(row, w, static_cast<uint16_t>(paint.value));
+        combine_rect<WriteOp::replace>(f, row, w, h, pattern);
       }
       return;
     case WriteOp::xor_op: return combine_rect<WriteOp::xor_op>(f, row, w, h, pattern);

@@ -56,7 +56,7 @@ struct Pen {
 };
 
 Pen pen_of(int color, int bytes_per_pixel) {
-  const uint32_t mask = screen().pixel_mask;
+  const uint32_t mask = bytes_per_pixel == 2 ? 0x7FFFu : screen().pixel_mask;
   Paint p = paint_of(color, mask);
   uint64_t word = bytes_per_pixel == 1 ? (p.value & 0xFFu) * 0x0101010101010101ull
                                        : (p.value & 0xFFFFu) * 0x0001000100010001ull;
@@ -108,25 +108,54 @@ void pixel_bits(const GrFrame& f, int x, int y, int from, int to, const uint8_t*
   }
 }
 
+// The text layer's usual cell, 8 pixels wide and opaque, in a byte frame: one table
+// look-up and one store a row. Only plain values here, so nothing is reloaded per row.
+void opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg) {
+  for (int r = 0; r < h; ++r, line += pitch) {
+    uint64_t m = kByteMasks[bits[r]];
+    uint64_t out = (fg & m) | (bg & ~m);
+    std::memcpy(line, &out, 8);
+  }
+}
+
 }  // namespace
 
 void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color, int bg_color) {
+  if (f.bytes_per_pixel == 1 && w == 8 && ((fg_color | bg_color) & GrCMODEMASK) == 0) {
+    const uint32_t mask = screen().pixel_mask;
+    opaque_cell8(f.data + static_cast<intptr_t>(y) * f.pitch + x, f.pitch, bits, h,
+                 (fg_color & mask & 0xFF) * 0x0101010101010101ull, (bg_color & mask & 0xFF) * 0x0101010101010101ull);
+    return;
+  }
   const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
   const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
   if (fg.noop && bg.noop) return;
   const int row_bytes = (w + 7) / 8;
   const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
-  const bool opaque = f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace;
   uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
-  for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
-    if (opaque) {
+  if (f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace) {
+    for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
       opaque_row8(line, bits, whole, fg.word, bg.word);
-    } else if (f.bytes_per_pixel == 1) {
+      pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
+    }
+    return;
+  }
+  if (w == 8 && f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.noop) {  // text on a filled box
+    for (int r = 0; r < h; ++r, line += f.pitch) {
+      uint64_t m = kByteMasks[bits[r]], old;
+      std::memcpy(&old, line, 8);
+      uint64_t out = (old & ~m) | (fg.word & m);
+      std::memcpy(line, &out, 8);
+    }
+    return;
+  }
+  for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
+    if (f.bytes_per_pixel == 1) {
       general_row8(line, bits, whole, fg, bg);
     } else {
       general_row16(line, bits, whole, fg, bg);
     }
-    pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
+    if (whole * 8 != w) pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
   }
 }
 

@@ -75,7 +75,8 @@ struct Input {
   bool reported_lost_keys = false;
 };
 
-Input& input();
+extern constinit Input g_input;
+inline Input& input() { return g_input; }
 
 // Puts a key into the keyboard queue; false (counted, reported once) when full.
 bool queue_key(int key, int kbstat, int32_t time);

@@ -76,10 +76,7 @@ void make_frame(const ModeShape& shape) {
 
 }  // namespace
 
-Screen& screen() {
-  static Screen s;
-  return s;
-}
+constinit Screen g_screen;
 
 void leave_graphics(bool save_shot) {
   if (screen().graphics) enter_text_mode(1, save_shot);

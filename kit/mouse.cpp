@@ -110,10 +110,7 @@ bool take_matching(int mask, MouseEvent* out) {
 
 }  // namespace
 
-Input& input() {
-  static Input in;
-  return in;
-}
+constinit Input g_input;
 
 void mouse_take_down() {
   Input& in = input();

@@ -33,7 +33,10 @@ struct Screen {
   Palette palette;
 };
 
-Screen& screen();
+// Constant-initialised, so it is there before any static constructor of a program
+// runs and outlives every static destructor.
+extern constinit Screen g_screen;
+inline Screen& screen() { return g_screen; }
 
 // The driver of the run, made on first use from BEVEL_DRIVER.
 Driver& driver();
