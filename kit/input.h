@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "kit/kit.h"
 
@@ -75,6 +76,7 @@ struct Input {
   bool reported_lost_keys = false;
 };
 
+static_assert(std::is_trivially_destructible_v<Input>, "used by static destructors at exit");
 extern constinit Input g_input;
 inline Input& input() { return g_input; }
 

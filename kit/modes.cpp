@@ -52,8 +52,8 @@ void enter_text_mode(int mode, bool save_shot) {
   s.mode = mode;
   s.colors = 16;
   s.pixel_mask = 15;
-  s.storage.clear();
-  s.storage.shrink_to_fit();
+  delete[] s.storage;
+  s.storage = nullptr;
   s.frame = GrFrame{};
   s.screen_context = GrContext{};
   s.current = GrContext{};
@@ -67,8 +67,9 @@ void make_frame(const ModeShape& shape) {
   const int bpp = shape.colors == 32768 ? 2 : 1;
   const int pitch = shape.width * bpp;
   const size_t bytes = static_cast<size_t>(pitch) * shape.height;
-  s.storage.assign((bytes + 7) / 8, 0);
-  s.frame = GrFrame{reinterpret_cast<uint8_t*>(s.storage.data()), shape.width, shape.height, pitch, bpp};
+  delete[] s.storage;
+  s.storage = new uint64_t[(bytes + 7) / 8]();
+  s.frame = GrFrame{reinterpret_cast<uint8_t*>(s.storage), shape.width, shape.height, pitch, bpp};
   s.screen_context = GrContext{&s.frame, 0, 0, shape.width - 1, shape.height - 1, 0, 0, shape.width - 1, shape.height - 1};
   s.current = s.screen_context;
   palette_reset(shape.colors);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "kit/driver.h"
@@ -25,7 +26,9 @@ struct Screen {
   bool graphics = false;
   int colors = 16;        // colour count of the mode
   uint32_t pixel_mask = 0;  // the bits a pixel holds: colors - 1
-  std::vector<uint64_t> storage;  // the frame's pixels, 8-byte aligned
+  // The frame's pixels, 8-byte aligned. A plain pointer keeps Screen trivially
+  // destructible: a program's static destructors may still switch modes at exit.
+  uint64_t* storage = nullptr;
   GrFrame frame;
   GrContext screen_context;
   GrContext current;      // a copy: the clip box calls change it, not the caller's
@@ -35,6 +38,7 @@ struct Screen {
 
 // Constant-initialised, so it is there before any static constructor of a program
 // runs and outlives every static destructor.
+static_assert(std::is_trivially_destructible_v<Screen>);
 extern constinit Screen g_screen;
 inline Screen& screen() { return g_screen; }
 
