@@ -1,5 +1,6 @@
 // Runtime services of the font layer: binary read-only files and raw memory.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,20 @@
 
 int _GrFileOpen(const char* name) {
   if (name == nullptr || *name == '\0') return -1;
+  // Font and directory names come from files: one naming a FIFO or a terminal
+  // must not wait for ever on the open or the read, so only regular files are
+  // taken, and the open itself never blocks.
   int fd;
   do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -1 : fd;
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int _GrFileRead(int handle, void* buffer, int bytes) {
