@@ -116,11 +116,6 @@ struct PointerShape {
 };
 const PointerShape& kit_pointer_shape();
 
-// The frame converted to 0x00RRGGBB pixels through the palette (or from RGB555),
-// the pointer composited on top when `with_pointer` and it is shown. `out` holds
-// frame height rows of `out_pitch` pixels (at least the frame width).
-void kit_compose_rgb(uint32_t* out, int out_pitch, bool with_pointer);
-
 // Ends the program: saves BEVEL_SHOT if set and graphics mode is on, returns the
 // display to text mode, writes `message` (when not empty) as one line to stderr,
 // and exits with `status`. For a closed window (status 0) and a script that ran
