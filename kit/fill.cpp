@@ -23,9 +23,16 @@ inline Word combine_word(Word old, Word v) {
 // The caller makes sure the pattern is aligned with the pixels (16-bit rows start on
 // a pixel, and the pattern is symmetric in its 2-byte units). A plain word loop: the
 // compiler widens it to the machine's vectors, and the clones give each machine its
-// widest ones.
+// widest ones (gcc only: clang does not clone function templates, so there the
+// plain loop stands alone).
+#if defined(__clang__)
+#define BEVEL_ROW_CLONES
+#else
+#define BEVEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 template <WriteOp op>
-__attribute__((target_clones("avx2", "default"))) void combine_row(uint8_t* p, size_t bytes, Word pattern) {
+BEVEL_ROW_CLONES void combine_row(uint8_t* p, size_t bytes, Word pattern) {
   const size_t words = bytes / sizeof(Word);
   for (size_t i = 0; i < words; ++i) {
     Word v;
