@@ -148,6 +148,20 @@ TEST_F(ExitPaths, AModeThatCannotBeSetEndsWithOneLine) {
   }
 }
 
+TEST_F(ExitPaths, AProgramEndingInGraphicsModeStillLeavesItsPicture) {
+  std::string shot = temp_path("at-exit.png");
+  std::filesystem::remove(shot);
+  EXPECT_EXIT(
+      {
+        setenv("BEVEL_SHOT", shot.c_str(), 1);
+        GrSetMode(6);
+        GrClearScreen(2);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
 TEST(Modes, TheTableAndTextMode) {
   struct Row {
     int mode, width, height, colors;

@@ -27,7 +27,7 @@ TEST(FontService, TablesInCodePageOrder) {
     EXPECT_TRUE(blank(t, 0)) << "NUL";
     EXPECT_TRUE(blank(t, ' '));
     EXPECT_TRUE(blank(t, 255)) << "no-break space";
-    for (int code : {int{'A'}, int{'z'}, int{'0'}, 1, 3, 0xB3, 0xC9, 0xE1})  // letters, symbols, lines, beta
+    for (int code : {int{'A'}, int{'z'}, int{'0'}, 1, 3, 0x10, 0x9E, 0xB3, 0xC9, 0xE1, 0xEC, 0xF0})
       EXPECT_FALSE(blank(t, code)) << "code " << code;
     const uint8_t* full = glyph(t, 219);
     EXPECT_TRUE(std::all_of(full, full + t.height, [](uint8_t b) { return b == 0xFF; })) << "219 is the full block";
