@@ -2,6 +2,7 @@
 // cannot be set; and what it leaves behind (BEVEL_SHOT). Each runs in a child.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,26 @@ TEST_F(ExitPaths, ScriptKeysReachGetkeyInOrder) {
     GrSetMode(6);
     int a = getkey(), b = getch(), c = getkey();
     std::exit(a == 'a' && b == KEY_F12 && c == KEY_ESC ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ExitPaths, ScriptedEventsCarryMadeUpTimesAndPositions) {
+  std::string script = write_script("times.txt", "move 30 40\npress 50 60 right\nwait 100\nrelease 70 80 right\n");
+  auto run = [&] {
+    setenv("BEVEL_INPUT", script.c_str(), 1);
+    GrSetMode(6);
+    MouseInit();
+    MouseEvent down, up;
+    MouseGetEvent(M_BUTTON_DOWN, &down);
+    MouseGetEvent(M_BUTTON_UP, &up);
+    bool ok = down.flags == M_RIGHT_DOWN && down.x == 50 && down.y == 60 && down.buttons == M_RIGHT &&
+              up.flags == M_RIGHT_UP && up.x == 70 && up.buttons == 0 && up.time - down.time >= 100;
+    if (!ok) {
+      std::fprintf(stderr, "down %d at %d,%d t%d; up %d at %d t%d\n", down.flags, down.x, down.y, down.time,
+                   up.flags, up.x, up.time);
+    }
+    std::exit(ok ? 0 : 3);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
