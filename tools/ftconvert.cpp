@@ -111,6 +111,8 @@ std::optional<Rendered> render(FT_Face face, int code, int threshold, std::strin
   r.top = slot->bitmap_top;
   r.width = static_cast<int>(bm.width);
   r.rows = static_cast<int>(bm.rows);
+  // A damaged face can give a glyph a size but no pixels: it then has no ink.
+  if (bm.buffer == nullptr) r.width = r.rows = 0;
   r.ink.assign(static_cast<size_t>(r.width) * r.rows, 0);
   // A grey level of 0 never counts as ink, whatever the threshold.
   const int cut = std::max(threshold, 1);
