@@ -1,5 +1,6 @@
 // Mode switching, the screen's measurements, and the ways the kit ends a program.
 #include <cstdio>
+#include <new>
 #include <cstdlib>
 #include <string>
 
@@ -60,7 +61,8 @@ void enter_text_mode(int mode, bool save_shot) {
   palette_reset(0);
 }
 
-void make_frame(const ModeShape& shape) {
+// False when there is no memory for the frame.
+bool make_frame(const ModeShape& shape) {
   Screen& s = screen();
   s.colors = shape.colors;
   s.pixel_mask = shape.colors == 32768 ? 0x7FFFu : static_cast<uint32_t>(shape.colors - 1);
@@ -68,11 +70,14 @@ void make_frame(const ModeShape& shape) {
   const int pitch = shape.width * bpp;
   const size_t bytes = static_cast<size_t>(pitch) * shape.height;
   delete[] s.storage;
-  s.storage = new uint64_t[(bytes + 7) / 8]();
+  s.storage = new (std::nothrow) uint64_t[(bytes + 7) / 8]();
+  if (s.storage == nullptr) return false;
   s.frame = GrFrame{reinterpret_cast<uint8_t*>(s.storage), shape.width, shape.height, pitch, bpp};
-  s.screen_context = GrContext{&s.frame, 0, 0, shape.width - 1, shape.height - 1, 0, 0, shape.width - 1, shape.height - 1};
+  const int xmax = shape.width - 1, ymax = shape.height - 1;
+  s.screen_context = GrContext{&s.frame, 0, 0, xmax, ymax, 0, 0, xmax, ymax};
   s.current = s.screen_context;
   palette_reset(shape.colors);
+  return true;
 }
 
 }  // namespace
@@ -129,7 +134,11 @@ int GrSetMode(int mode, int width, int height, int colors) {
   Driver& d = driver();  // made (and its settings checked) before the screen changes
   mouse_take_down();
   if (s.graphics) d.close();
-  make_frame(shape);
+  s.graphics = false;
+  if (!make_frame(shape)) {
+    enter_text_mode(1, false);
+    fatal(1, what + "no memory for the frame");
+  }
   s.graphics = true;
   s.mode = mode;
   std::string error;
