@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <string>
 
 #include "kit/input_script.h"
 #include "kit/screen.h"
@@ -17,6 +17,8 @@ constexpr int32_t kEventTicks = 10;
 // A program that only polls once the script has ended would spin for ever; after this
 // many empty polls in a row it is ended like one that waits.
 constexpr int kMaxIdlePolls = 1'000'000;
+// A script is a hand-written list of events; anything this big is a mistake.
+constexpr size_t kMaxScriptBytes = 16u << 20;
 
 class MemoryDriver final : public Driver {
  public:
@@ -63,12 +65,20 @@ class MemoryDriver final : public Driver {
 
  private:
   void load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fatal(1, "bevel: input script " + path + ": cannot open: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string what = "bevel: input script " + path + ": ";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) fatal(1, what + "cannot open: " + std::strerror(errno));
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMaxScriptBytes) text.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    int why = errno;
+    std::fclose(f);
+    if (failed) fatal(1, what + "cannot read: " + std::strerror(why));
+    if (text.size() > kMaxScriptBytes) fatal(1, what + "larger than 16 MiB");
     ScriptError error;
-    if (!parse_input_script(text.str(), &script_, &error)) {
+    if (!parse_input_script(text, &script_, &error)) {
       fatal(1, "bevel: input script " + path + ", line " + std::to_string(error.line) + ": " + error.what);
     }
   }

@@ -132,6 +132,13 @@ TEST_F(ExitPaths, AMalformedScriptNamesFileAndLine) {
         MouseDetect();
       },
       testing::ExitedWithCode(1), "^bevel: input script /nonexistent/script.txt: cannot open");
+  EXPECT_EXIT(
+      {
+        setenv("BEVEL_INPUT", BEVEL_TEST_TMP, 1);  // a directory
+        GrSetMode(6);
+        MouseDetect();
+      },
+      testing::ExitedWithCode(1), "^bevel: input script [^\n]*: cannot read");
 }
 
 TEST_F(ExitPaths, ABadDriverSettingEndsWithItsMessage) {
