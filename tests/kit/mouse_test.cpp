@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/driver.h"
+#include "kit/input.h"
 #include "kit/kit.h"
 
 namespace {
@@ -129,6 +130,18 @@ TEST_F(Mouse, AFullQueueRefusesCountsAndSaysSoOnce) {
   MouseEvent e{};
   for (int i = 0; i < MOUSE_QUEUE_SIZE; ++i) MouseGetEvent(M_BUTTON_DOWN, &e);
   EXPECT_EQ(MousePendingEvent(), 0);
+}
+
+TEST_F(Mouse, AFullKeyboardQueueRefusesAndSaysSoOnce) {
+  while (kbhit()) getkey();
+  for (int i = 0; i < bevel::kit::KEY_QUEUE_SIZE; ++i) ASSERT_TRUE(GrQueueKey('a' + i % 26)) << i;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(GrQueueKey('x'));
+  EXPECT_FALSE(GrQueueKey('y'));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(getkey(), 'a');
+  EXPECT_TRUE(GrQueueKey('z')) << "room again after a key is taken";
 }
 
 TEST_F(Mouse, MotionJoinsTheMotionAtTheTail) {

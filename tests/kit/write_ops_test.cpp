@@ -74,17 +74,22 @@ TEST_P(FastPaths, FillMatchesThePixelReference) {
   const int bpp = GetParam();
   const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
   std::mt19937 rng(1234 + bpp);
-  const int w = 67, h = 9, pitch = w * bpp + 5;  // an odd pitch: rows start unaligned
+  const int w = 67, h = 9;
   for (int iter = 0; iter < 400; ++iter) {
+    // Odd iterations: rows back to back and whole rows filled (the one-run path);
+    // even ones: an odd pitch, so rows start unaligned.
+    const bool packed = iter % 2 == 1;
+    const int pitch = packed ? w * bpp : w * bpp + 5;
     std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
     for (auto& v : a) v = static_cast<uint8_t>(rng());
     if (bpp == 2)
       for (int y = 0; y < h; ++y) a[static_cast<size_t>(y) * pitch + 2 * w - 1] &= 0x7F;
     b = a;
     GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
-    int x = static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
-    int rw = 1 + static_cast<int>(rng() % (w - x)), rh = 1 + static_cast<int>(rng() % (h - y));
+    int x = packed ? 0 : static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
+    int rw = packed ? w : 1 + static_cast<int>(rng() % (w - x)), rh = 1 + static_cast<int>(rng() % (h - y));
     int color = static_cast<int>((rng() & GrCMODEMASK) | (rng() & mask));
+    if (iter % 5 == 0) color = (color & GrCMODEMASK) | (bpp == 1 ? 0x11 : 0x2121);  // equal bytes: memset
     bevel::kit::Paint p = bevel::kit::paint_of(color, mask);
     bevel::kit::fill_rect(fa, x, y, rw, rh, p);
     bevel::kit::fill_rect_by_pixel(fb, x, y, rw, rh, p);
@@ -104,7 +109,8 @@ TEST_P(FastPaths, GlyphMatchesThePixelReference) {
     for (auto& v : a) v = static_cast<uint8_t>(rng());
     b = a;
     GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
-    int gw = 1 + static_cast<int>(rng() % 24), gh = 1 + static_cast<int>(rng() % 14);
+    // Every third glyph is the text layer's usual 8-pixel cell, which has paths of its own.
+    int gw = iter % 3 == 0 ? 8 : 1 + static_cast<int>(rng() % 24), gh = 1 + static_cast<int>(rng() % 14);
     int x = static_cast<int>(rng() % (w - gw + 1)), y = static_cast<int>(rng() % (h - gh + 1));
     std::vector<uint8_t> bits(static_cast<size_t>((gw + 7) / 8) * gh);
     for (auto& v : bits) v = static_cast<uint8_t>(rng());
