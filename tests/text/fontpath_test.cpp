@@ -144,6 +144,17 @@ TEST(FontPath, SettingReadAtTheFirstNameThatNeedsIt) {
             0);
 }
 
+TEST(FontPath, FirstFontLoadTakesThePathFromTheSetting) {
+  texttest::TempDir dir;
+  dir.write("font1.fnt", texttest::fontFileBytes({}));
+  EXPECT_EQ(inChild([&dir] {
+              setenv(GR_FONT_ENV, dir.path().c_str(), 1);
+              Font* f = GrLoadFont("  FONT1 ");
+              return f != nullptr && std::string(GrGetFontPath()) == dir.path() + "/";
+            }),
+            0);
+}
+
 // A setting too long to be a path leaves the path unset: names that need it are
 // refused, never cut.
 TEST(FontPath, UnusableSettingRefusesNamesThatNeedThePath) {
