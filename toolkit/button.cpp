@@ -32,7 +32,9 @@ Button::Button(int x1, int y1, int x2, int y2, String label, int visible, int en
 Button::~Button() = default;
 
 void Button::locate(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {
-  const int cell_width = (xx2 - xx1) / label_len;
+  // Construction skips an empty label; called for one, the cell is as wide as the
+  // face rather than a division by zero.
+  const int cell_width = label_len > 0 ? (xx2 - xx1) / label_len : xx2 - xx1;
   const int cell_height = yy2 - yy1;
   if (GrFindBestFont(cell_width, cell_height, 0, family.c_str(), &option) == nullptr) {
     mess_i("Null from GrFind in button", 0);
@@ -75,6 +77,7 @@ void Button::press() {
 void Button::action() {}
 
 void ButtonList::insert(Button* b) {
+  if (b == nullptr) return;
   b->next = head;
   head = b;
 }

@@ -158,6 +158,12 @@ TEST_F(ButtonTest, EmptyLabelSkipsTheFontLookup) {
   Button bare(100, 100, 200, 200, "", 1, 1, "nosuchfamily");
   EXPECT_EQ(bare.label_len, 0);
   EXPECT_EQ(widgettest::count_pixels(100, 100, 200, 200, Wcp.button_face), 101 * 101);
+
+  // Laid out on purpose, an empty label asks for a cell the face's width.
+  ASSERT_TRUE(GrQueueKey(' '));
+  bare.locate(0, 0, 0, 0);
+  EXPECT_EQ(bare.text_x, 150);
+  EXPECT_EQ(bare.text_y, 100 + (100 - 14) / 2);
 }
 
 TEST_F(ButtonTest, FailedLookupReportsAndCentresWithTheDefaultFont) {
