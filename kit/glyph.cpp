@@ -108,25 +108,20 @@ void pixel_bits(const GrFrame& f, int x, int y, int from, int to, const uint8_t*
   }
 }
 
+}  // namespace
+
 // The text layer's usual cell, 8 pixels wide and opaque, in a byte frame: one table
 // look-up and one store a row. Only plain values here, so nothing is reloaded per row.
-void opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg) {
+void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg) {
+  const uint64_t flip = fg ^ bg;  // bg where a mask byte is 0, fg where it is 0xFF
   for (int r = 0; r < h; ++r, line += pitch) {
-    uint64_t m = kByteMasks[bits[r]];
-    uint64_t out = (fg & m) | (bg & ~m);
+    uint64_t out = bg ^ (kByteMasks[bits[r]] & flip);
     std::memcpy(line, &out, 8);
   }
 }
 
-}  // namespace
-
-void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color, int bg_color) {
-  if (f.bytes_per_pixel == 1 && w == 8 && ((fg_color | bg_color) & GrCMODEMASK) == 0) {
-    const uint32_t mask = screen().pixel_mask;
-    opaque_cell8(f.data + static_cast<intptr_t>(y) * f.pitch + x, f.pitch, bits, h,
-                 (fg_color & mask & 0xFF) * 0x0101010101010101ull, (bg_color & mask & 0xFF) * 0x0101010101010101ull);
-    return;
-  }
+void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
+                        int bg_color) {
   const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
   const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
   if (fg.noop && bg.noop) return;

@@ -43,5 +43,5 @@ void _GrSetPixBlock(int x, int y, int w, int h, int color) {
 void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg) {
   int fx, fy;
   if (bits == nullptr || !place(x, y, w, h, &fx, &fy)) return;
-  draw_glyph(screen().frame, fx, fy, w, h, bits, fg, bg);
+  draw_glyph(screen().frame, fx, fy, w, h, bits, fg, bg, screen().pixel_mask);
 }
