@@ -29,7 +29,7 @@ void set_up_once() {
   done = true;
   auto font = good_font();
   fuzzing::write_scratch("good.fnt", font.data(), font.size());
-  GrSetFontPath(fuzzing::scratch_dir().c_str());
+  GrSetFontPath(fuzzing::scratch_dir());
 }
 
 }  // namespace

@@ -59,18 +59,24 @@ class Bytes {
   const uint8_t* end_;
 };
 
-// A directory of this process under /tmp, lower case only, made on first use.
-inline const std::string& scratch_dir() {
-  static const std::string dir = [] {
-    std::string d = "/tmp/bevel-fuzz-" + std::to_string(::getpid());
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+// A directory of this process under /tmp, lower case only, made on first use and
+// removed at exit. The name lives in a plain array, which the exit handler can
+// still read after the static objects are gone.
+inline const char* scratch_dir() {
+  static char dir[64] = "";
+  if (dir[0] == '\0') {
+    std::snprintf(dir, sizeof dir, "/tmp/bevel-fuzz-%ld", static_cast<long>(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+  }
   return dir;
 }
 
 inline std::string write_scratch(const std::string& name, const uint8_t* data, size_t size) {
-  std::string path = scratch_dir() + "/" + name;
+  std::string path = std::string(scratch_dir()) + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(f != nullptr, path.c_str());
   if (size > 0) FUZZ_CHECK(std::fwrite(data, 1, size, f) == size, path.c_str());
