@@ -120,6 +120,15 @@ void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h
   }
 }
 
+void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg) {
+  for (int r = 0; r < h; ++r, line += pitch) {
+    uint64_t old;
+    std::memcpy(&old, line, 8);
+    uint64_t out = old ^ ((old ^ fg) & kByteMasks[bits[r]]);
+    std::memcpy(line, &out, 8);
+  }
+}
+
 void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
                         int bg_color) {
   const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
@@ -132,15 +141,6 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
     for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
       opaque_row8(line, bits, whole, fg.word, bg.word);
       pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
-    }
-    return;
-  }
-  if (w == 8 && f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.noop) {  // text on a filled box
-    for (int r = 0; r < h; ++r, line += f.pitch) {
-      uint64_t m = kByteMasks[bits[r]], old;
-      std::memcpy(&old, line, 8);
-      uint64_t out = (old & ~m) | (fg.word & m);
-      std::memcpy(line, &out, 8);
     }
     return;
   }
