@@ -49,15 +49,19 @@ button() {
     left) echo 1 ;; middle) echo 2 ;; right) echo 3 ;; *) fail "unknown button $1" ;;
   esac
 }
+# After the last press the demo may end, and its window go, before the release is
+# sent: from then on xdotool may find no window.
 replay() {
+  local ended=0 mode=${2:-}
   while read -r verb a b c; do
     case $verb in
       move) xdotool mousemove --window "$wid" "$a" "$b" ;;
       press) xdotool mousemove --window "$wid" "$a" "$b" mousedown "$(button "$c")" ;;
-      release) xdotool mousemove --window "$wid" "$a" "$b" mouseup "$(button "$c")" ;;
+      release) xdotool mousemove --window "$wid" "$a" "$b" mouseup "$(button "$c")" 2>/dev/null || [ "$ended" -eq 1 ] ;;
       wait) sleep "$(awk "BEGIN { print $a / 1000 }")" ;;
       *) fail "cannot replay '$verb'" ;;
     esac
+    if [ "$verb" = press ] && [ "$mode" = last ]; then ended=1; fi
   done <"$1"
 }
 replay "$work/first.script"
@@ -75,7 +79,7 @@ if ! poll 20 capture; then
 fi
 say "after fourteen presses the window matches the memory driver's picture"
 
-replay "$work/rest.script"
+replay "$work/rest.script" last
 ended "$launched_pid" status
 [ "$status" -eq 0 ] || fail "the demo ended with status $status: $(cat "$work/demo.log")"
 to_rgb "$work/sdl.png" "$work/sdl.rgb"
