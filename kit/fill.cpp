@@ -19,12 +19,12 @@ inline Word combine_word(Word old, Word v) {
   return v;
 }
 
-// One row of `bytes` bytes, the pattern `pattern` repeating from the row's first byte.
-// The caller makes sure the pattern is aligned with the pixels (16-bit rows start on
-// a pixel, and the pattern is symmetric in its 2-byte units). A plain word loop: the
-// compiler widens it to the machine's vectors, and the clones give each machine its
-// widest ones (gcc only: clang does not clone function templates, so there the
-// plain loop stands alone).
+// `rows` rows of `bytes` bytes, `pitch` apart, the pattern repeating from each row's
+// first byte. The caller makes sure the pattern is aligned with the pixels (16-bit
+// rows start on a pixel, and the pattern is symmetric in its 2-byte units). Plain
+// word loops: the compiler widens them to the machine's vectors, and the clones
+// give each machine its widest ones, chosen once a rectangle (gcc only: clang does
+// not clone function templates, so there the plain loops stand alone).
 #if defined(__clang__)
 #define BEVEL_ROW_CLONES
 #else
@@ -32,18 +32,19 @@ inline Word combine_word(Word old, Word v) {
 #endif
 
 template <WriteOp op>
-BEVEL_ROW_CLONES void combine_row(uint8_t* p, size_t bytes, Word pattern) {
+BEVEL_ROW_CLONES void combine_rows(uint8_t* row, size_t bytes, int rows, intptr_t pitch, Word pattern) {
   const size_t words = bytes / sizeof(Word);
-  for (size_t i = 0; i < words; ++i) {
-    Word v;
-    std::memcpy(&v, p + i * sizeof(Word), sizeof v);  // rows start anywhere: unaligned words
-    v = combine_word<op>(v, pattern);
-    std::memcpy(p + i * sizeof(Word), &v, sizeof v);
-  }
-  p += words * sizeof(Word);
-  auto tail = reinterpret_cast<const uint8_t*>(&pattern);
-  for (size_t i = 0; i < bytes % sizeof(Word); ++i) {
-    p[i] = static_cast<uint8_t>(combine_word<op>(p[i], tail[i]));
+  const auto* tail = reinterpret_cast<const uint8_t*>(&pattern);
+  for (int r = 0; r < rows; ++r, row += pitch) {
+    uint8_t* p = row;
+    for (size_t i = 0; i < words; ++i) {
+      Word v;
+      std::memcpy(&v, p + i * sizeof(Word), sizeof v);  // rows start anywhere: unaligned words
+      v = combine_word<op>(v, pattern);
+      std::memcpy(p + i * sizeof(Word), &v, sizeof v);
+    }
+    p += words * sizeof(Word);
+    for (size_t i = 0; i < bytes % sizeof(Word); ++i) p[i] = static_cast<uint8_t>(combine_word<op>(p[i], tail[i]));
   }
 }
 
@@ -51,11 +52,14 @@ template <WriteOp op>
 void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern) {
   const size_t bytes = static_cast<size_t>(w) * f.bytes_per_pixel;
   if (static_cast<int>(bytes) == f.pitch) {  // whole rows back to back: one long run
-    combine_row<op>(row, bytes * h, pattern);
+    combine_rows<op>(row, bytes * h, 1, 0, pattern);
     return;
   }
-  for (int i = 0; i < h; ++i, row += f.pitch) combine_row<op>(row, bytes, pattern);
+  combine_rows<op>(row, bytes, h, f.pitch, pattern);
 }
+
+// Below this many bytes a 16-bit row, the word loop beats a call of memset.
+constexpr size_t kShortRow = 256;
 
 }  // namespace
 
@@ -63,20 +67,20 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
   if (w <= 0 || h <= 0) return;
   uint8_t* row = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
   const Word pattern = repeat_pixel(f, paint.value);
+  const size_t bytes_per_row = static_cast<size_t>(w) * f.bytes_per_pixel;
   switch (paint.op) {
     case WriteOp::replace:
-      if (f.bytes_per_pixel == 1) {
-        if (w == f.width && f.pitch == f.width) {
-          std::memset(row, static_cast<int>(paint.value & 0xFF), static_cast<size_t>(w) * h);
+      if (f.bytes_per_pixel == 1 || (bytes_per_row > kShortRow && (paint.value & 0xFF) == (paint.value >> 8))) {
+        // Rows of one byte value: the library's memset. (Measured: for short 16-bit
+        // rows the word loop below beats it; for byte rows it does not.)
+        if (static_cast<int>(bytes_per_row) == f.pitch) {
+          std::memset(row, static_cast<int>(paint.value & 0xFF), bytes_per_row * h);
         } else {
-          for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, static_cast<int>(paint.value & 0xFF), w);
+          for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, static_cast<int>(paint.value & 0xFF), bytes_per_row);
         }
-      } else if ((paint.value & 0xFF) == (paint.value >> 8)) {
-        for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, static_cast<int>(paint.value & 0xFF), w * 2u);
-      } else {
-        combine_rect<WriteOp::replace>(f, row, w, h, pattern);
+        return;
       }
-      return;
+      return combine_rect<WriteOp::replace>(f, row, w, h, pattern);
     case WriteOp::xor_op: return combine_rect<WriteOp::xor_op>(f, row, w, h, pattern);
     case WriteOp::or_op: return combine_rect<WriteOp::or_op>(f, row, w, h, pattern);
     case WriteOp::and_op: return combine_rect<WriteOp::and_op>(f, row, w, h, pattern);
