@@ -73,10 +73,11 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
       if (f.bytes_per_pixel == 1 || (bytes_per_row > kShortRow && (paint.value & 0xFF) == (paint.value >> 8))) {
         // Rows of one byte value: the library's memset. (Measured: for short 16-bit
         // rows the word loop below beats it; for byte rows it does not.)
+        const int byte = static_cast<int>(paint.value & 0xFF);
         if (static_cast<int>(bytes_per_row) == f.pitch) {
-          std::memset(row, static_cast<int>(paint.value & 0xFF), bytes_per_row * h);
+          std::memset(row, byte, bytes_per_row * h);
         } else {
-          for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, static_cast<int>(paint.value & 0xFF), bytes_per_row);
+          for (int i = 0; i < h; ++i, row += f.pitch) std::memset(row, byte, bytes_per_row);
         }
         return;
       }
