@@ -66,6 +66,10 @@ constexpr size_t kShortRow = 256;
 void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
   if (w <= 0 || h <= 0) return;
   uint8_t* row = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
+  if (w == 1) {  // a vertical line: a call a row would cost more than the pixel
+    for (int i = 0; i < h; ++i) write_pixel(f, x, y + i, paint);
+    return;
+  }
   const Word pattern = repeat_pixel(f, paint.value);
   const size_t bytes_per_row = static_cast<size_t>(w) * f.bytes_per_pixel;
   switch (paint.op) {
