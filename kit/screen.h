@@ -1,12 +1,11 @@
 // The kit's own state: the screen of the current mode, its frame and palette, the
-// current context, and the driver. One instance for the process (the display is one).
+// current context, and the driver. One of each for the process: the display is one.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 #include "kit/driver.h"
 #include "kit/kit.h"
