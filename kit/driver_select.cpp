@@ -164,6 +164,14 @@ Driver& driver() {
 
 Driver* driver_if_made() { return active; }
 
+bool fall_back_to_memory() {
+  if (active == nullptr || !driver_options().name.empty() || std::string_view(active->name()) == "memory") return false;
+  DriverHolder& h = holder();
+  h.driver = make_memory_driver(driver_options());
+  active = h.driver.get();
+  return true;
+}
+
 void kit_use_driver(std::unique_ptr<Driver> d) {
   leave_graphics(false);
   DriverHolder& h = holder();

@@ -131,9 +131,9 @@ int GrSetMode(int mode, int width, int height, int colors) {
   if (!valid_colors(shape.colors)) fatal(1, what + "unsupported colour count (2, 16, 256 or 32768)");
 
   Screen& s = screen();
-  Driver& d = driver();  // made (and its settings checked) before the screen changes
+  Driver* d = &driver();  // made (and its settings checked) before the screen changes
   mouse_take_down();
-  if (s.graphics) d.close();
+  if (s.graphics) d->close();
   s.graphics = false;
   if (!make_frame(shape)) {
     enter_text_mode(1, false);
@@ -142,10 +142,16 @@ int GrSetMode(int mode, int width, int height, int colors) {
   s.graphics = true;
   s.mode = mode;
   std::string error;
-  if (!d.open(s.frame, &error)) {
+  bool opened = d->open(s.frame, &error);
+  // A display that was only the default choice gives way to the memory driver.
+  if (!opened && fall_back_to_memory()) {
+    d = &driver();
+    opened = d->open(s.frame, &error);
+  }
+  if (!opened) {
     s.graphics = false;  // the driver never opened: nothing to close
     enter_text_mode(1, false);
-    fatal(1, what + d.name() + " driver: " + error);
+    fatal(1, what + d->name() + " driver: " + error);
   }
   return 1;
 }

@@ -46,6 +46,9 @@ Driver& driver();
 // The driver if it has been made, else null (for leaving graphics mode on a fatal
 // error raised while the driver is being made).
 Driver* driver_if_made();
+// When the driver was the default choice and could not open a mode, the memory
+// driver takes its place: true if it did.
+bool fall_back_to_memory();
 const DriverOptions& driver_options();
 
 // Called by a mode switch: the mouse set-up goes away.

@@ -2,6 +2,7 @@
 // switch, close on the way back, palette_changed when a cell changes, pump at waits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <string>
@@ -82,6 +83,39 @@ TEST_F(DriverContract, WaitsPumpAndPollsDoNotBlock) {
   EXPECT_EQ(bevel::kit::kit_frame()->width, 640);
   GrSetMode(1);
   EXPECT_EQ(bevel::kit::kit_frame(), nullptr);
+}
+
+// A display that cannot open a mode.
+class FailingDriver : public LoggingDriver {
+ public:
+  const char* name() const override { return "failing"; }
+  bool open(const GrFrame&, std::string* error) override {
+    *error = "no display here";
+    return false;
+  }
+};
+
+TEST(DriverFailure, ANamedDriverThatCannotOpenEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    setenv("BEVEL_DRIVER", "sdl", 1);  // named: no way round it
+    bevel::kit::kit_use_driver(std::make_unique<FailingDriver>());
+    GrSetMode(6);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+              "^bevel: cannot set video mode 6 \\(640x480x256\\): failing driver: no display here\n$");
+}
+
+TEST(DriverFailure, ADefaultDisplayThatCannotOpenGivesWayToMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto run = [] {
+    unsetenv("BEVEL_DRIVER");  // the default choice
+    bevel::kit::kit_use_driver(std::make_unique<FailingDriver>());
+    GrSetMode(6);
+    GrPlot(1, 1, 5);
+    std::exit(GrInGraphicsMode() && GrPixel(1, 1) == 5 ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
