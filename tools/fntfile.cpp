@@ -110,10 +110,11 @@ std::string check(const FontData& font) {
     if (font.fixed && g.width != font.width) return "a glyph of a fixed-width font differs from the cell width";
     if (g.width < 0 || g.width > 4096) return "a glyph width is out of range";
     if (g.pixels.size() != static_cast<size_t>(g.width) * font.height) return "a glyph has the wrong number of pixels";
+    // The loader refuses any glyph over 32767 bytes (a fixed-width font keeps the
+    // size in a 16-bit field), proportional ones included.
+    if (glyph_bytes(g.width, font.height) > 32767) return "glyphs are too large";
     block += glyph_bytes(g.width, font.height);
   }
-  // The loader keeps the bytes of one fixed-width glyph in a 16-bit field.
-  if (font.fixed && glyph_bytes(font.width, font.height) > 32767) return "glyphs are too large";
   if (block > 0x7FFFFFFF) return "glyph block is too large";
   return {};
 }

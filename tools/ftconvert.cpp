@@ -230,9 +230,12 @@ bool convert(const ConvertOptions& opt, FontData& font, std::string& error) {
   // Metrics past what a .fnt file can hold are refused before any glyph is built:
   // a face can claim cells large enough to take gigabytes.
   constexpr int kMaxCell = 4096;
-  if (height > kMaxCell || out.width > kMaxCell || max_adv > kMaxCell)
+  constexpr long kMaxGlyphBytes = 32767;  // what the loader takes for one glyph
+  auto too_large = [&](int w) { return w > kMaxCell || static_cast<long>(w + 7) / 8 * height > kMaxGlyphBytes; };
+  if (height > kMaxCell || too_large(out.width) || too_large(max_adv))
     return fail("its glyph cell (" + std::to_string(out.width) + " x " + std::to_string(height) +
-                " pixels) is larger than " + std::to_string(kMaxCell) + " pixels a side");
+                " pixels) is larger than a font file can hold (" + std::to_string(kMaxCell) +
+                " pixels a side, 32767 bytes a glyph)");
 
   int dropped = 0;
   for (const Rendered& r : rendered) {
@@ -249,7 +252,8 @@ bool convert(const ConvertOptions& opt, FontData& font, std::string& error) {
     // "j" would otherwise be lost), which spaces it a little wider than its advance.
     int left = r.width > 0 ? std::min(0, r.left) : 0;
     int right = r.width > 0 ? std::max(r.advance, r.left + r.width) : r.advance;
-    if (right - left > kMaxCell) return fail("a glyph is wider than " + std::to_string(kMaxCell) + " pixels");
+    if (too_large(right - left))
+      return fail("a glyph is too wide for a font file (" + std::to_string(right - left) + " pixels)");
     out.glyphs.push_back(blank(std::max(right - left, 0), height));
     dropped += place(r, out.glyphs.back(), height, ascent, -left);
   }
