@@ -5,9 +5,11 @@
 //
 // For each code page position the Unicode character it stands for is looked up in
 // the fonts of its size, in the order given; the first font holding it gives the
-// glyph; a few 8 x 8 signs that no 8-row console font holds are drawn here. A
-// position still without a glyph stays empty and is named in a warning, so a build
-// shows its coverage.
+// glyph, where "holding" means the glyph is drawn for that character: a character
+// the font's table lists only after another one for the same glyph is a look-alike,
+// taken only when nothing better exists. A few glyphs are drawn here (see
+// kHandDrawn). A position still without a glyph stays empty and is named in a
+// warning, so a build shows its coverage.
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,23 +66,39 @@ constexpr std::array<Cp437, 256> kCp437 = [] {
   return t;
 }();
 
-// No 8-row console font carries these five code page signs; they are drawn here.
+// Drawn here: for the 8 x 8 table, five code page signs no 8-row console font
+// carries, and the Greek letters, which the 8-row faces hold only as damaged bitmaps
+// (shifted copies of their neighbours); for the 8 x 14 table, the superscript n,
+// which the 14-row faces draw as a copyright sign. They take precedence over the fonts.
 struct HandDrawn {
+  int height;
   int code;
-  uint8_t rows[8];
+  uint8_t rows[16];
 };
-constexpr HandDrawn kHandDrawn8[] = {
-    {0x9E, {0xE0, 0x90, 0x94, 0xEE, 0x84, 0x84, 0x83, 0x00}},  // peseta sign
-    {0xA9, {0x00, 0x00, 0x00, 0xFE, 0x80, 0x80, 0x00, 0x00}},  // reversed not sign
-    {0xEC, {0x00, 0x00, 0x6C, 0x92, 0x92, 0x6C, 0x00, 0x00}},  // infinity
-    {0xEF, {0x00, 0x38, 0x44, 0x44, 0x44, 0x44, 0x44, 0x00}},  // intersection
-    {0xF0, {0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00}},  // identical to
+constexpr HandDrawn kHandDrawn[] = {
+    {8, 0xE0, {0x00, 0x00, 0x76, 0xDC, 0xC8, 0xDC, 0x76, 0x00}},  // alpha
+    {8, 0xE2, {0xFC, 0xCC, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0x00}},  // Gamma
+    {8, 0xE3, {0x00, 0xFE, 0x6C, 0x6C, 0x6C, 0x6C, 0x6C, 0x00}},  // pi
+    {8, 0xE4, {0xFC, 0xCC, 0x60, 0x30, 0x60, 0xCC, 0xFC, 0x00}},  // Sigma
+    {8, 0xE5, {0x00, 0x00, 0x7E, 0xD8, 0xD8, 0xD8, 0x70, 0x00}},  // sigma
+    {8, 0xE7, {0x00, 0x76, 0xDC, 0x18, 0x18, 0x18, 0x18, 0x00}},  // tau
+    {8, 0xE8, {0xFC, 0x30, 0x78, 0xCC, 0xCC, 0x78, 0x30, 0xFC}},  // Phi
+    {8, 0xE9, {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0x6C, 0x38, 0x00}},  // Theta
+    {8, 0xEA, {0x38, 0x6C, 0xC6, 0xC6, 0x6C, 0x6C, 0xEE, 0x00}},  // Omega
+    {8, 0xEB, {0x1C, 0x30, 0x18, 0x7C, 0xCC, 0xCC, 0x78, 0x00}},  // delta
+    {8, 0xED, {0x06, 0x0C, 0x7E, 0xDB, 0xDB, 0x7E, 0x60, 0xC0}},  // phi
+    {8, 0xEE, {0x38, 0x60, 0xC0, 0xF8, 0xC0, 0x60, 0x38, 0x00}},  // epsilon
+    {8, 0x9E, {0xE0, 0x90, 0x94, 0xEE, 0x84, 0x84, 0x83, 0x00}},  // peseta sign
+    {8, 0xA9, {0x00, 0x00, 0x00, 0xFE, 0x80, 0x80, 0x00, 0x00}},  // reversed not sign
+    {8, 0xEC, {0x00, 0x00, 0x6C, 0x92, 0x92, 0x6C, 0x00, 0x00}},  // infinity
+    {8, 0xEF, {0x00, 0x38, 0x44, 0x44, 0x44, 0x44, 0x44, 0x00}},  // intersection
+    {8, 0xF0, {0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00}},  // identical to
+    {14, 0xFC, {0x00, 0x00, 0xD8, 0x6C, 0x6C, 0x6C, 0x6C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // superscript n
 };
 
 const uint8_t* hand_drawn(int height, int code) {
-  if (height != 8) return nullptr;
-  for (const HandDrawn& g : kHandDrawn8) {
-    if (g.code == code) return g.rows;
+  for (const HandDrawn& g : kHandDrawn) {
+    if (g.height == height && g.code == code) return g.rows;
   }
   return nullptr;
 }
@@ -90,6 +109,9 @@ struct Font {
   int glyph_bytes = 0;
   std::vector<uint8_t> glyphs;
   std::map<uint32_t, int> index;  // Unicode character -> glyph
+  // Characters listed first for their glyph: the glyph is drawn for them. Others
+  // listed after it are look-alikes the font offers for characters it lacks.
+  std::set<uint32_t> primary;
 };
 
 bool fail(const std::string& path, const std::string& what) {
@@ -139,14 +161,19 @@ bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
   if ((mode & 6) == 0) return fail(f->path, "no Unicode table");
   size_t i = table;
   for (int g = 0; g < count; ++g) {
-    bool in_sequence = false;
+    bool in_sequence = false, first = true;
     for (;;) {
       if (i + 1 >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
       uint32_t v = d[i] | d[i + 1] << 8;
       i += 2;
       if (v == 0xFFFF) break;
-      if (v == 0xFFFE) in_sequence = true;
-      else if (!in_sequence) f->index.emplace(v, g);
+      if (v == 0xFFFE) {
+        in_sequence = true;
+      } else if (!in_sequence) {
+        if (first) f->primary.insert(v);
+        first = false;
+        f->index.emplace(v, g);
+      }
     }
   }
   return true;
@@ -167,7 +194,7 @@ bool parse_psf2(const std::vector<uint8_t>& d, Font* f) {
   f->glyphs.assign(d.begin() + header, d.begin() + static_cast<std::ptrdiff_t>(table));
   size_t i = static_cast<size_t>(table);
   for (uint32_t g = 0; g < count; ++g) {
-    bool in_sequence = false;
+    bool in_sequence = false, first = true;
     for (;;) {
       if (i >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
       if (d[i] == 0xFF) {
@@ -181,7 +208,10 @@ bool parse_psf2(const std::vector<uint8_t>& d, Font* f) {
       }
       uint32_t cp;
       if (!next_utf8(d, &i, &cp)) return fail(f->path, "malformed UTF-8 in the Unicode table");
-      if (!in_sequence) f->index.emplace(cp, static_cast<int>(g));
+      if (in_sequence) continue;
+      if (first) f->primary.insert(cp);
+      first = false;
+      f->index.emplace(cp, static_cast<int>(g));
     }
   }
   return true;
@@ -210,6 +240,11 @@ std::optional<int> glyph_in(const Font& f, uint32_t cp) {
   return it->second;
 }
 
+bool is_blank(const Font& f, int glyph) {
+  auto first = f.glyphs.begin() + static_cast<std::ptrdiff_t>(glyph) * f.glyph_bytes;
+  return std::all_of(first, first + f.glyph_bytes, [](uint8_t b) { return b == 0; });
+}
+
 // Returns the number of code page positions that found a glyph.
 int write_table(std::ostream& out, const char* name, int height, const std::vector<Font>& fonts) {
   int found = 0;
@@ -217,20 +252,33 @@ int write_table(std::ostream& out, const char* name, int height, const std::vect
   for (int code = 0; code < 256; ++code) {
     std::vector<uint8_t> glyph(static_cast<size_t>(height), 0);
     bool have = code == 0;  // NUL is blank in every font
-    for (uint32_t cp : {kCp437[code].primary, kCp437[code].alternate}) {
-      if (have || (cp == 0 && code != 0)) continue;
-      for (const Font& f : fonts) {
-        if (auto g = glyph_in(f, cp)) {
+    // First a glyph drawn by hand here, then one a font draws for the character, and
+    // only then a look-alike a font offers for it.
+    auto take = [&](bool drawn_for_it) {
+      for (uint32_t cp : {kCp437[code].primary, kCp437[code].alternate}) {
+        if (cp == 0) continue;
+        for (const Font& f : fonts) {
+          auto g = glyph_in(f, cp);
+          // Some fonts map a character they lack to an empty glyph: not a glyph for it.
+          if (!g || (code != ' ' && code != 0xFF && is_blank(f, *g))) continue;
+          if (drawn_for_it && f.primary.count(cp) == 0) continue;
           std::copy_n(f.glyphs.begin() + static_cast<std::ptrdiff_t>(*g) * f.glyph_bytes, height, glyph.begin());
-          have = true;
-          break;
+          return true;
         }
       }
-    }
+      return false;
+    };
     if (const uint8_t* drawn = have ? nullptr : hand_drawn(height, code)) {
       std::copy_n(drawn, height, glyph.begin());
       have = true;
       out << "    // code " << code << ": drawn by hand in kit/gen/psf2table.cpp\n";
+    }
+    if (!have) have = take(true);
+    if (!have && take(false)) {
+      have = true;
+      std::fprintf(stderr, "psf2table: note: 8x%d code %d (U+%04X) takes a look-alike glyph\n", height, code,
+                   kCp437[code].primary);
+      out << "    // code " << code << ": a font's look-alike\n";
     }
     if (have) {
       ++found;
@@ -280,7 +328,7 @@ int main(int argc, char** argv) {
   }
   std::ostringstream out;
   out << "// Generated by kit/gen/psf2table.cpp from:\n"
-      << inputs << "// (with five 8x8 signs no 8-row font holds drawn in the tool). Do not edit.\n";
+      << inputs << "// (with the few glyphs the tool draws itself). Do not edit.\n";
   out << "#include \"kit/font_tables.h\"\n\nnamespace bevel::kit {\n\n";
   int f8 = write_table(out, "kFont8x8", 8, by_height[8]);
   int f14 = write_table(out, "kFont8x14", 14, by_height[14]);

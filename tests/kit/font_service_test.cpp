@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "kit/kit.h"
 
@@ -38,7 +39,10 @@ TEST(FontService, TablesInCodePageOrder) {
     EXPECT_NE(bar[0], 0);
     EXPECT_NE(bar[t.height - 1], 0);
     EXPECT_EQ(bar[0], bar[t.height - 1]);
-    EXPECT_NE(std::memcmp(glyph(t, 'A'), glyph(t, 'B'), t.height), 0);
+    // Characters that fonts imitate with a neighbour's glyph keep glyphs of their own.
+    const std::pair<int, int> distinct[] = {{'A', 'B'}, {0xC9, 0xDA}, {0xCD, 0xC4}, {0xBA, 0xB3}, {0xE0, 0xE1},
+                                            {0xE4, 0xE5}, {0xEA, 0xE9}, {0xFC, 0xFD}, {0x10, 0x1A}};
+    for (auto [a, b] : distinct) EXPECT_NE(std::memcmp(glyph(t, a), glyph(t, b), t.height), 0) << a << " / " << b;
   }
 }
 
