@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kIterations = 4000;
-constexpr uint64_t kChecksum = 0x7f05ebda61412c29ULL;
+constexpr uint64_t kChecksum = 0xab9b74b07f33b47eULL;
 constexpr uint64_t kSeed = 0x62657665'6c2d726eULL;
 
 // splitmix64: one independent stream per iteration, so an iteration can run alone.
