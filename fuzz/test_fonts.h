@@ -1,6 +1,7 @@
 // Small hand-made fonts for the drawing targets and tests: a proportional one with
-// widths from 0 to 12 (glyph rows of one and two bytes), and a fixed one 11 pixels
-// wide with a three-row underline. The built-in fonts cover the usual 8-pixel case.
+// widths from 0 to 12 (glyph rows of one and two bytes), a fixed one 11 pixels wide
+// with a three-row underline, and a fixed one 8 pixels wide (the glyph painter's
+// usual case) whose glyphs, unlike the built-in ones, never change.
 #pragma once
 
 #include <cstdint>
@@ -43,15 +44,27 @@ class TestFonts {
     std::strcpy(fixed_.name, "wide"), std::strcpy(fixed_.family, "test");
     fixed_.glyphsize = static_cast<int16_t>(glyphsize);
     fixed_.bitmap = fixed_block_.data();
+
+    // Narrow: codes 0 to 255, 8 x 9.
+    narrow_block_.resize(256 * 9);
+    for (size_t i = 0; i < narrow_block_.size(); ++i) narrow_block_[i] = static_cast<uint8_t>(i * 73 + (i >> 3));
+    narrow_ = Font{};
+    narrow_.width = 8, narrow_.height = 9, narrow_.firstchar = 0, narrow_.lastchar = 255;
+    narrow_.fixed = 1, narrow_.baseline = 6, narrow_.underline = 1;
+    std::strcpy(narrow_.name, "narrow"), std::strcpy(narrow_.family, "test");
+    narrow_.glyphsize = 9;
+    narrow_.bitmap = narrow_block_.data();
   }
   TestFonts(const TestFonts&) = delete;
   TestFonts& operator=(const TestFonts&) = delete;
 
   Font* proportional() { return &prop_; }
   Font* fixed() { return &fixed_; }
+  Font* narrow() { return &narrow_; }
 
-  // 0 the default font, 1-3 the built-in ones, 4 proportional, 5 fixed 11 x 5.
-  static constexpr int kChoices = 6;
+  // 0 the default font, 1-3 the built-in ones, 4 proportional, 5 fixed 11 x 5,
+  // 6 fixed 8 x 9.
+  static constexpr int kChoices = 7;
   Font* choose(int which) {
     switch (which % kChoices) {
       case 1: return GrLoadBIOSFont("@:pc8x8.fnt");
@@ -59,15 +72,16 @@ class TestFonts {
       case 3: return GrLoadBIOSFont("@:pc8x16.fnt");
       case 4: return proportional();
       case 5: return fixed();
+      case 6: return narrow();
       default: return nullptr;
     }
   }
 
  private:
-  Font prop_{}, fixed_{};
+  Font prop_{}, fixed_{}, narrow_{};
   std::vector<int16_t> widths_;
   std::vector<uint8_t*> glyphs_;
-  std::vector<uint8_t> prop_block_, fixed_block_;
+  std::vector<uint8_t> prop_block_, fixed_block_, narrow_block_;
 };
 
 }  // namespace fuzzing

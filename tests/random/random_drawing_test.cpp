@@ -10,6 +10,8 @@
 //                              that is meant to alter the pictures
 //
 // Iteration i draws on a screen that grows with i, so the first failure is small.
+// Text is drawn with the test's own fonts: the checksum follows the drawing code,
+// not the built-in glyph tables, which have tests of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr int kIterations = 4000;
-constexpr uint64_t kChecksum = 0xab9b74b07f33b47eULL;
+constexpr uint64_t kChecksum = 0x8f6495e6c4647386ULL;
 constexpr uint64_t kSeed = 0x62657665'6c2d726eULL;
 
 // splitmix64: one independent stream per iteration, so an iteration can run alone.
@@ -286,7 +288,7 @@ class Iteration {
   bool string(char* what, size_t size) {
     auto fg = table(), bg = table();
     TextOption o{};
-    int which = rng_.below(fuzzing::TestFonts::kChoices);
+    int which = 4 + rng_.below(3);
     o.font = fonts().choose(which);
     o.xmag = magnification(), o.ymag = magnification();
     o.fgcolor = colour() | (rng_.percent(20) ? GR_UNDERLINE_TEXT : 0);
@@ -314,7 +316,7 @@ class Iteration {
   bool region(char* what, size_t size) {
     auto fg = table(), bg = table();
     TextRegion r{};
-    int which = rng_.below(fuzzing::TestFonts::kChoices);
+    int which = 4 + rng_.below(3);
     r.font = fonts().choose(which);
     r.chrtype = static_cast<int8_t>(rng_.range(0, 3));
     int cell = r.chrtype == GR_WORD_TEXT || r.chrtype == GR_ATTR_TEXT ? 2 : 1;
