@@ -7,7 +7,7 @@
 #   ended PID STATUS_VAR      waits up to 20 s for PID to end, stores its exit status
 # The caller defines say() and fail().
 
-xvfb_pid="" launched_pid=""
+xvfb_pid="" launched_pid="" launched_log=""
 xvfb_cleanup() {
   [ -n "$launched_pid" ] && kill "$launched_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -42,11 +42,17 @@ xvfb_launch() {
   local dir=$1 log=$2
   shift 2
   (cd "$dir" && exec "$@") >"$log" 2>&1 &
-  launched_pid=$!
+  launched_pid=$! launched_log=$log
 }
 
 find_window() { wid=$(xdotool search --onlyvisible --name '^bevel$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
-xvfb_window() { poll 20 find_window || fail "no bevel window appeared"; }
+# Generous: on a loaded machine SDL can take many seconds to open its first window.
+xvfb_window() {
+  poll 60 find_window && return 0
+  local state="has ended"
+  [ -n "$launched_pid" ] && kill -0 "$launched_pid" 2>/dev/null && state="is still running"
+  fail "no bevel window appeared within 60 s (the program $state; its output: $(cat "$launched_log" 2>/dev/null))"
+}
 
 not_running() { ! kill -0 "$1" 2>/dev/null; }
 ended() {
