@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Spec {
+struct FontEntry {
   std::string name;
   std::string family;
   int width;
@@ -36,7 +36,7 @@ void put_field(std::vector<uint8_t>& out, const std::string& s) {
   for (size_t i = 0; i < 16; ++i) out.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
 }
 
-std::vector<uint8_t> header_block(const Spec& s) {
+std::vector<uint8_t> header_block(const FontEntry& s) {
   std::vector<uint8_t> out;
   put16(out, s.width);
   put16(out, s.height);
@@ -56,7 +56,7 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void write_font(const fs::path& dir, const Spec& s) {
+void write_font(const fs::path& dir, const FontEntry& s) {
   int w = s.width > 0 ? s.width : 1, h = s.height > 0 ? s.height : 1;
   std::vector<uint8_t> out;
   put32(out, GR_FONT_MAGIC);
@@ -68,11 +68,11 @@ void write_font(const fs::path& dir, const Spec& s) {
   write_bytes(dir / (s.name + ".fnt"), out);
 }
 
-std::vector<uint8_t> directory(const std::vector<Spec>& specs, int32_t count) {
+std::vector<uint8_t> directory(const std::vector<FontEntry>& entries, int32_t count) {
   std::vector<uint8_t> out;
   put32(out, GR_FONTDIR_MAGIC);
   put32(out, static_cast<uint32_t>(count));
-  for (const Spec& s : specs) {
+  for (const FontEntry& s : entries) {
     auto header = header_block(s);
     out.insert(out.end(), header.begin(), header.end());
   }
@@ -91,7 +91,7 @@ fs::path fresh_dir(const std::string& tag) {
 void use_font_dir(const fs::path& dir) { GrSetFontPath((dir.string() + "/").c_str()); }
 
 // Every family of the search table lives in one directory, so it is loaded once.
-const std::vector<Spec> kSearchFonts = {
+const std::vector<FontEntry> kSearchFonts = {
     {"a8x13", "a", 8, 13, true},    {"a8x14", "a", 8, 14, true},   {"a10x16", "a", 10, 16, true},
     {"b8x13", "b", 8, 13, true},    {"b4x7", "b", 4, 7, true},
     {"c8x13", "c", 8, 13, true},    {"c8x14", "c", 8, 14, true},
@@ -132,7 +132,7 @@ class BestFont : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = fresh_dir("search");
-    for (const Spec& s : kSearchFonts) write_font(dir_, s);
+    for (const FontEntry& s : kSearchFonts) write_font(dir_, s);
     write_bytes(dir_ / "fonts.dir", directory(kSearchFonts, static_cast<int32_t>(kSearchFonts.size())));
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -243,12 +243,12 @@ struct BrokenCase {
 };
 
 std::vector<BrokenCase> broken_cases() {
-  const std::vector<Spec> one = {{"good", "g", 8, 8, true}};
+  const std::vector<FontEntry> one = {{"good", "g", 8, 8, true}};
   auto wrong_magic = directory(one, 1);
   wrong_magic[0] ^= 0xFF;
   auto whole = directory(one, 1);
   // Enough entries that the reader's storage has to grow before the file runs out.
-  std::vector<Spec> many(600, {"many", "m", 8, 8, true});
+  std::vector<FontEntry> many(600, {"many", "m", 8, 8, true});
   return {
       {"missing", {}, false},
       {"empty file", {}, true},
@@ -265,7 +265,7 @@ std::vector<BrokenCase> broken_cases() {
 
 TEST(FontDirectory, BrokenDirectoryGivesNullAndIsTriedAgain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<Spec> good = {{"good", "g", 8, 8, true}};
+  const std::vector<FontEntry> good = {{"good", "g", 8, 8, true}};
   for (const BrokenCase& c : broken_cases()) {
     SCOPED_TRACE(c.what);
     fs::path dir = fresh_dir("broken");
@@ -290,7 +290,7 @@ TEST(FontDirectory, BrokenDirectoryGivesNullAndIsTriedAgain) {
 
 TEST(FontDirectory, UnsetPathIsTakenFromTheSettingAtTheFirstSearch) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<Spec> good = {{"envfont", "g", 8, 8, true}};
+  const std::vector<FontEntry> good = {{"envfont", "g", 8, 8, true}};
   fs::path dir = fresh_dir("env");
   write_font(dir, good[0]);
   write_bytes(dir / "fonts.dir", directory(good, 1));
@@ -310,7 +310,7 @@ TEST(FontDirectory, UnsetPathIsTakenFromTheSettingAtTheFirstSearch) {
 
 TEST(FontDirectory, IsReadOnceForTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<Spec> good = {{"once", "g", 8, 8, true}};
+  const std::vector<FontEntry> good = {{"once", "g", 8, 8, true}};
   fs::path dir = fresh_dir("once");
   write_font(dir, good[0]);
   write_bytes(dir / "fonts.dir", directory(good, 1));
@@ -331,7 +331,7 @@ TEST(FontDirectory, IsReadOnceForTheRun) {
 
 TEST(FontDirectory, EveryTruncationFailsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<Spec> fonts = {{"one", "g", 8, 8, true}, {"two", "g", 6, 6, false}};
+  const std::vector<FontEntry> fonts = {{"one", "g", 8, 8, true}, {"two", "g", 6, 6, false}};
   const auto full = directory(fonts, 2);
   fs::path dir = fresh_dir("prefix");
   // Failed loads leave the directory unloaded, so one process can try every prefix.

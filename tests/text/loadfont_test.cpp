@@ -14,8 +14,8 @@ class LoadFont : public ::testing::Test {
     GrSetAdapterType(0);
     GrSetFontPath(dir.path().c_str());
   }
-  Font* write(const std::string& name, const FontFileSpec& spec) {
-    dir.write(name, fontFileBytes(spec));
+  Font* write(const std::string& name, const FontFileSpec& layout) {
+    dir.write(name, fontFileBytes(layout));
     return GrLoadFont(name.c_str());
   }
   TempDir dir;
