@@ -110,10 +110,38 @@ void pixel_bits(const GrFrame& f, int x, int y, int from, int to, const uint8_t*
 
 }  // namespace
 
+namespace {
+
+// Two rows in one vector of two words (the compiler's vector extension: a pair of
+// SSE2 operations on x86-64, plain word pairs elsewhere).
+using RowPair = uint64_t __attribute__((vector_size(16)));
+
+// The adapter fonts' heights (8, 14, 16 rows) get a loop of a fixed count, which the
+// compiler lays out straight, two rows a vector: at 14 rows the loop's own cost was
+// as large as the painting.
+template <int H>
+void opaque_cell8_rows(uint8_t* line, intptr_t pitch, const uint8_t* bits, uint64_t flip, uint64_t bg) {
+  static_assert(H % 2 == 0);
+  const RowPair flips = {flip, flip}, bgs = {bg, bg};
+  for (int r = 0; r < H; r += 2) {
+    const RowPair out = (RowPair{kByteMasks[bits[r]], kByteMasks[bits[r + 1]]} & flips) ^ bgs;
+    const uint64_t top = out[0], next = out[1];
+    std::memcpy(line + r * pitch, &top, 8);
+    std::memcpy(line + (r + 1) * pitch, &next, 8);
+  }
+}
+
+}  // namespace
+
 // The text layer's usual cell, 8 pixels wide and opaque, in a byte frame: one table
 // look-up and one store a row. Only plain values here, so nothing is reloaded per row.
 void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg) {
   const uint64_t flip = fg ^ bg;  // bg where a mask byte is 0, fg where it is 0xFF
+  switch (h) {
+    case 8: return opaque_cell8_rows<8>(line, pitch, bits, flip, bg);
+    case 14: return opaque_cell8_rows<14>(line, pitch, bits, flip, bg);
+    case 16: return opaque_cell8_rows<16>(line, pitch, bits, flip, bg);
+  }
   for (int r = 0; r < h; ++r, line += pitch) {
     uint64_t out = bg ^ (kByteMasks[bits[r]] & flip);
     std::memcpy(line, &out, 8);
