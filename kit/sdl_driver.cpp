@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/driver.h"
+#include "kit/palette_rows.h"
 #include "kit/sdl_keys.h"
 
 namespace bevel::kit {
@@ -111,10 +112,10 @@ class SdlDriver final : public Driver {
   void present() override {
     const GrFrame* frame = kit_frame();
     if (!renderer_ || !frame || frame->width != width_ || frame->height != height_) return;
-    const bool frame_changed = take_frame(*frame);
+    const Rows changed = take_frame(*frame);
     const Pointer pointer = current_pointer();
-    if (!frame_changed && !rerender_ && pointer == shown_pointer_) return;
-    if (frame_changed) upload_frame(*frame);
+    if (changed.count == 0 && !rerender_ && pointer == shown_pointer_) return;
+    if (changed.count > 0) upload_frame(*frame, changed);
     if (pointer.visible && (pointer.fill != shown_pointer_.fill || pointer.outline != shown_pointer_.outline)) {
       upload_pointer(pointer);
     }
@@ -178,22 +179,30 @@ class SdlDriver final : public Driver {
     return 0xFF000000u | pack(c.r, c.g, c.b);
   }
 
+  // A band of frame rows: the first and how many (0: none).
+  struct Rows {
+    int first = 0, count = 0;
+  };
+
   // Compares the frame and the palette with what was last uploaded and keeps a copy
-  // of what changed. true when the texture must be remade (always, the first time).
-  bool take_frame(const GrFrame& frame) {
+  // of what changed. The rows from the first changed one to the last must be remade
+  // in the texture: all of them the first time and after a palette change.
+  Rows take_frame(const GrFrame& frame) {
     const size_t row_bytes = size_t(frame.width) * frame.bytes_per_pixel;
-    bool changed = shown_frame_.size() != row_bytes * frame.height;
-    if (changed) shown_frame_.resize(row_bytes * frame.height);
+    const bool fresh = shown_frame_.size() != row_bytes * frame.height;
+    if (fresh) shown_frame_.resize(row_bytes * frame.height);
+    int first = frame.height, last = -1;
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* row = frame.data + size_t(y) * frame.pitch;
       uint8_t* copy = shown_frame_.data() + y * row_bytes;
-      if (changed || std::memcmp(row, copy, row_bytes) != 0) {
+      if (fresh || std::memcmp(row, copy, row_bytes) != 0) {
         std::memcpy(copy, row, row_bytes);
-        changed = true;
+        first = std::min(first, y);
+        last = y;
       }
     }
-    if (frame.bytes_per_pixel == 1 && take_palette()) changed = true;
-    return changed;
+    if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
+    return last < 0 ? Rows{} : Rows{first, last - first + 1};
   }
 
   bool take_palette() {
@@ -221,15 +230,18 @@ class SdlDriver final : public Driver {
     }
   }
 
-  void upload_frame(const GrFrame& frame) {
+  void upload_frame(const GrFrame& frame, Rows rows) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(frame_texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < frame.height; ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
+    const SDL_Rect band = {0, rows.first, frame.width, rows.count};
+    if (SDL_LockTexture(frame_texture_, &band, &pixels, &pitch) != 0) return;
+    uint32_t rgb[256];
+    for (int i = 0; i < 256; ++i) rgb[i] = table_[i] & 0xFFFFFFu;
+    for (int y = rows.first; y < rows.first + rows.count; ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y - rows.first) * pitch);
       const uint8_t* in = shown_frame_.data() + size_t(y) * frame.width * frame.bytes_per_pixel;
       if (frame.bytes_per_pixel == 1) {
-        for (int x = 0; x < frame.width; ++x) out[x] = table_[in[x]] & 0xFFFFFFu;
+        convert_indexed_row(out, in, frame.width, rgb);
       } else {
         const auto* in16 = reinterpret_cast<const uint16_t*>(in);
         for (int x = 0; x < frame.width; ++x) out[x] = direct_table_[in16[x] & 0x7FFF];
@@ -258,8 +270,14 @@ class SdlDriver final : public Driver {
   void render() {
     const SDL_Rect dst = placement();
     const int scale = dst.w / width_;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Only a frame that leaves borders needs the output cleared: clearing a window
+    // the frame then covers whole costs as much again as the copy of the frame.
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    if (dst.x > 0 || dst.y > 0 || dst.w < out_w || dst.h < out_h) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, frame_texture_, nullptr, &dst);
     if (shown_pointer_.visible) {
       // The arrow is cut at the frame's edges like anything drawn on the screen.

@@ -4,11 +4,14 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
 #include "kit/driver.h"
 #include "kit/kit.h"
+#include "kit/palette_rows.h"
 
 namespace bevel::bench {
 namespace {
@@ -43,6 +46,33 @@ void present_changed_frame() {
   const GrFrame* f = kit::kit_frame();
   for (int y = 0; y < f->height; ++y) f->data[y * f->pitch + f->width - 1] ^= 1;
   presenter->present();
+}
+
+// The driver's conversion alone, over the same frame into a buffer of the texture's
+// shape: what presenting costs before SDL copies the texture to the window.
+struct Converted {
+  std::vector<uint8_t> frame = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight);
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
+  uint32_t table[256];
+  Converted() {
+    paint_test_frame(frame.data(), kWidth);
+    for (int i = 0; i < 256; ++i) table[i] = uint32_t(i) << 16 | uint32_t(255 - i) << 8 | ((i * 37) & 0xFF);
+  }
+};
+
+Converted& converted() {
+  static Converted c;
+  return c;
+}
+
+void convert_frame() {
+  Converted& c = converted();
+  uint32_t table[256];  // the driver's own copy, as in the driver
+  std::memcpy(table, c.table, sizeof table);
+  for (int y = 0; y < kHeight; ++y) {
+    kit::convert_indexed_row(c.pixels.data() + static_cast<size_t>(y) * kWidth, c.frame.data() + y * kWidth, kWidth,
+                             table);
+  }
 }
 
 struct SdlFrames {
@@ -86,6 +116,7 @@ std::vector<Case> present_cases() {
   return {
       {group, "bevel sdl driver, every row changed", kPixels, "px", presenter_ready, present_changed_frame},
       {group, "bevel sdl driver, frame unchanged", kPixels, "px", presenter_ready, [] { presenter->present(); }},
+      {group, "bevel palette conversion alone", kPixels, "px", [] { converted(); return true; }, convert_frame},
       {group, "SDL_ConvertSurface", kPixels, "px", sdl_frames_ready, sdl_convert},
       {group, "SDL_BlitSurface 8 to 32-bit", kPixels, "px", sdl_frames_ready, sdl_blit},
   };
