@@ -24,8 +24,11 @@ keys=(
   Up 328          Down 336          Left 331          Right 333
   Home 327        End 335           Prior 329         Next 337
   Insert 338      Delete 339        KP_Home 327       KP_Next 337
-  eacute 130      udiaeresis 129    Shift_L -         Escape 27
+  Shift_L -       Escape 27
 )
+# Accented letters are left to the key table's own test (kit.SdlKeys): xdotool types
+# a keysym the X key map lacks by remapping a spare keycode on the fly, and under load
+# the client can read such a key before it has the new map, so it is sometimes lost.
 # ("-": a key of no code of its own, which must deliver nothing.)
 
 xvfb_launch "$work" "$work/probe.log" env BEVEL_DRIVER=sdl "$probe"
