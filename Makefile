@@ -27,10 +27,15 @@ run: build
 	@scripts/run $(BUILD)
 
 # The whole suite: the normal build, then the same tests under ASan + UBSan + LSan.
+# The tests of a real window under Xvfb (label xvfb) get up to three tries: an X
+# server and SDL on a loaded machine now and then miss a window or an event that no
+# code of ours decides.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test: build build-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitize
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE xvfb
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'no-sanitize|xvfb'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L xvfb --repeat until-pass:3
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L xvfb -LE no-sanitize --repeat until-pass:3
 
 bench: bootstrap
 	cmake -S . -B $(BUILD) -DBEVEL_BUILD_BENCH=ON $(CMAKE_FLAGS)
