@@ -37,13 +37,13 @@ test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L xvfb --repeat until-pass:3
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L xvfb -LE no-sanitize --repeat until-pass:3
 
+# Benchmarks build in a Release tree of their own, so build/ keeps its build type.
+BENCH_BUILD ?= build-bench
 bench: bootstrap
-	cmake -S . -B $(BUILD) -DBEVEL_BUILD_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	@scripts/bench $(BUILD)
+	@scripts/bench $(BENCH_BUILD)
 
 fuzz: bootstrap
 	@scripts/fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
