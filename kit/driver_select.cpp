@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit/quoted.h"
 #include "kit/screen.h"
 
 namespace bevel::kit {
@@ -14,15 +15,6 @@ constexpr int kMaxSide = 8192;
 bool to_int(std::string_view s, int* out) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && s[0] != '-' && s[0] != '+';
-}
-
-std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('"');
-  q.append(s);
-  q.push_back('"');
-  return q;
 }
 
 bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {

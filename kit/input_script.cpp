@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "kit/kit.h"
+#include "kit/quoted.h"
 
 namespace bevel::kit {
 namespace {
@@ -46,15 +47,6 @@ std::vector<std::string_view> words_of(std::string_view line) {
     words.push_back(w);
   }
   return words;
-}
-
-std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('"');
-  q.append(s);
-  q.push_back('"');
-  return q;
 }
 
 bool parse_int(std::string_view w, int lo, int hi, int* out) {

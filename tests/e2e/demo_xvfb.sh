@@ -7,7 +7,6 @@
 set -euo pipefail
 demo=$1 data=$2 script=$3 work=$4
 
-convert=$(command -v convert-im6.q16 || command -v convert)
 say() { echo "demo xvfb test: $*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
@@ -15,8 +14,6 @@ rm -rf "$work"
 mkdir -p "$work"
 
 . "$(dirname "$0")/xvfb.sh"
-
-to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 # The script's event lines, comments dropped; the last press and what follows it
 # are held back until the window has been compared.

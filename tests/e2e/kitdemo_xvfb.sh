@@ -9,7 +9,6 @@
 set -euo pipefail
 demo=$1 data=$2 script=$3 work=$4 scale=${5:-1} mode=${6:-}
 
-convert=$(command -v convert-im6.q16 || command -v convert)
 say() { echo "xvfb test (scale $scale${mode:+, $mode}): $*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
@@ -17,8 +16,6 @@ rm -rf "$work"
 mkdir -p "$work"
 
 . "$(dirname "$0")/xvfb.sh"
-
-to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 # --- the references: the memory driver's pictures of the script, and of no clicks --
 run_memory() {

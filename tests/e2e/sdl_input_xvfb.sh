@@ -41,7 +41,6 @@ for ((i = 0; i < last; i += 2)); do
   xdotool key --clearmodifiers "${keys[i]}"
   [ "${keys[i + 1]}" = - ] || expected+=("${keys[i + 1]}")
 done
-convert=$(command -v convert-im6.q16 || command -v convert)
 colour="srgb(0,$((8 * ${#expected[@]} % 256)),255)"
 window_colour() {
   shown=$(xwd -id "$wid" -nobdrs -silent 2>/dev/null | "$convert" xwd:- -format '%[pixel:p{5,5}]' info:) &&

@@ -5,7 +5,11 @@
 #   xvfb_window               waits for the "bevel" window (its id: wid)
 #   poll SECONDS CMD...       retries CMD every 0.1 s until it succeeds or time is up
 #   ended PID STATUS_VAR      waits up to 20 s for PID to end, stores its exit status
+#   to_rgb IMAGE RAW          writes IMAGE as raw 8-bit RGB (ImageMagick: $convert)
 # The caller defines say() and fail().
+
+convert=$(command -v convert-im6.q16 || command -v convert)
+to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 xvfb_pid="" launched_pid="" launched_log=""
 xvfb_cleanup() {
