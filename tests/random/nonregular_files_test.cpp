@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 class SpecialFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(BEVEL_TEST_TMP) / "special";
+    // A folder per test: ctest runs the tests of this file side by side.
+    dir_ = fs::path(BEVEL_TEST_TMP) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "folder.fnt");
     ASSERT_EQ(mkfifo((dir_ / "fifo.fnt").c_str(), 0600), 0);
