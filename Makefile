@@ -1,5 +1,9 @@
-# The two set-up commands: `make run` and `make test`. Both install what is missing
-# (scripts/bootstrap), then configure and build into build/.
+# The two set-up commands: `make run` and `make test`. Each first installs the Debian
+# packages its purpose needs (scripts/bootstrap, lists in scripts/packages/), then
+# configures and builds into build/:
+#   make run     packages "run"; the programs and their data only, then runs the test program
+#   make test    packages "run test web"; everything, twice (build/ and build-asan/), the whole suite
+#   make bench   packages "run bench"; make fuzz: "run fuzz"; make package: "run"
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,23 +11,37 @@ CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DBEVEL_WERROR=ON
 endif
+# CMake's own makefiles run make inside make: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap build build-asan run test test-asan bench fuzz clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package clean
 
 all: build
 
 bootstrap:
-	@scripts/bootstrap
+	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run
+bootstrap-test:
+	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run test web
 
-build: bootstrap
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+# make run's tree leaves the tests out when it is the first to configure build/; a
+# build/ that make test configured keeps them, and make run builds only its targets.
+RUN_CONFIGURE_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_BUILD_TESTS=OFF)
+programs: bootstrap
+	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
+	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) -j $(JOBS) --target bevel_programs
 
-build-asan: bootstrap
-	cmake -S . -B $(ASAN_BUILD) -DBEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+build: bootstrap-test
+	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
+	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build-asan: bootstrap-test
+	@scripts/step "configure: $(ASAN_BUILD)/ (sanitizers)" $(ASAN_BUILD)/logs/configure.log \
+	  cmake -S . -B $(ASAN_BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: programs
 	@scripts/run $(BUILD)
 
 # The whole suite: the normal build, then the same tests under ASan + UBSan + LSan.
@@ -39,11 +57,25 @@ test: build build-asan
 
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
-bench: bootstrap
+bench:
+	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run bench
 	@scripts/bench $(BENCH_BUILD)
 
-fuzz: bootstrap
+fuzz:
+	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run fuzz
 	@scripts/fuzz
 
+# Debian packages of the libraries (bevel-dev) and of the programs with their data
+# (bevel), from a Release tree of their own installed under /usr.
+PACKAGE_BUILD ?= build-package
+package: bootstrap
+	@scripts/step "configure: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/configure.log \
+	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@scripts/step "package: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/cpack.log \
+	  cpack -G DEB --config $(PACKAGE_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_BUILD)/packages
+	@ls -1 $(PACKAGE_BUILD)/packages/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz

@@ -1,6 +1,9 @@
 # Installs bevel like a library: the public headers as <bevel/NAME.h>, the layer
 # libraries with an exported CMake package (find_package(bevel)), bevel.pc, the
-# programs and their run-time files. Layers are picked up as they exist.
+# programs and their run-time files. Layers are picked up as they exist. Two
+# install components, which are also the two Debian packages (cmake/package.cmake):
+# "dev" (headers, libraries, CMake package, bevel.pc) and "programs" (the programs,
+# the font tools and their run-time data).
 include(CMakePackageConfigHelpers)
 
 set(BEVEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bevel)
@@ -25,7 +28,7 @@ install(CODE "
     file(WRITE \"\${bevel_dest}/\${name}\" \"\${text}\")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${bevel_dest}/\${name}\")
   endforeach()
-")
+" COMPONENT dev)
 
 # --- libraries and the CMake package ----------------------------------------------
 set(bevel_libraries)
@@ -35,20 +38,22 @@ foreach(target bevel_kit bevel_text bevel_toolkit bevel_all)
   endif()
 endforeach()
 install(TARGETS ${bevel_libraries} EXPORT bevelTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT bevelTargets NAMESPACE bevel:: DESTINATION ${BEVEL_INSTALL_CMAKEDIR})
+install(EXPORT bevelTargets NAMESPACE bevel:: DESTINATION ${BEVEL_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # The libraries are static, so a consumer links what they link. Each imported target
-# they use is found again by the package (CMake) and required by bevel.pc.
+# they use is found again by the package (CMake), required by bevel.pc, and its
+# Debian -dev package is a dependency of bevel-dev: "target|CMake|pkg-config|Debian".
 set(BEVEL_CONFIG_DEPENDENCIES "")
 set(BEVEL_PC_REQUIRES "")
+set(BEVEL_DEB_DEV_DEPENDS "")
 set(bevel_known_dependencies
-  "PNG::PNG|find_dependency(PNG)|libpng"
-  "ZLIB::ZLIB|find_dependency(ZLIB)|zlib"
-  "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2"
-  "Freetype::Freetype|find_dependency(Freetype)|freetype2")
+  "PNG::PNG|find_dependency(PNG)|libpng|libpng-dev"
+  "ZLIB::ZLIB|find_dependency(ZLIB)|zlib|zlib1g-dev"
+  "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2|libsdl2-dev, pkg-config"
+  "Freetype::Freetype|find_dependency(Freetype)|freetype2|libfreetype-dev")
 set(bevel_linked)
 foreach(target ${bevel_libraries})
   get_target_property(links ${target} LINK_LIBRARIES)
@@ -69,8 +74,10 @@ foreach(link ${bevel_linked})
     if(link STREQUAL name)
       list(GET parts 1 find)
       list(GET parts 2 module)
+      list(GET parts 3 debian)
       string(APPEND BEVEL_CONFIG_DEPENDENCIES "${find}\n")
       string(APPEND BEVEL_PC_REQUIRES " ${module}")
+      string(APPEND BEVEL_DEB_DEV_DEPENDS ", ${debian}")
       set(known TRUE)
     endif()
   endforeach()
@@ -80,6 +87,7 @@ foreach(link ${bevel_linked})
   endif()
 endforeach()
 string(STRIP "${BEVEL_PC_REQUIRES}" BEVEL_PC_REQUIRES)
+string(REGEX REPLACE "^, " "" BEVEL_DEB_DEV_DEPENDS "${BEVEL_DEB_DEV_DEPENDS}")
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bevelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/bevelConfig.cmake
@@ -87,7 +95,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bevelConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/bevelConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/bevelConfig.cmake ${PROJECT_BINARY_DIR}/bevelConfigVersion.cmake
-  DESTINATION ${BEVEL_INSTALL_CMAKEDIR})
+  DESTINATION ${BEVEL_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # --- pkg-config --------------------------------------------------------------------
 # The prefix is found from the file's own place, so the package works wherever
@@ -101,7 +109,7 @@ foreach(target bevel_toolkit bevel_text bevel_kit)  # users before what they use
   endif()
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bevel.pc.in ${PROJECT_BINARY_DIR}/bevel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/bevel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/bevel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # --- programs and their run-time files ----------------------------------------------
 foreach(dir app tools)
@@ -110,9 +118,9 @@ foreach(dir app tools)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "EXECUTABLE" AND target MATCHES "^bevel-")
-        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
       endif()
     endforeach()
   endif()
 endforeach()
-install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel)
+install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel COMPONENT programs)

@@ -1,0 +1,34 @@
+# Debian packages of the install components (cmake/install.cmake), made by
+# `make package` (cpack -G DEB in a tree installed under /usr):
+#   bevel-dev   the headers, static libraries, CMake package and bevel.pc; depends on
+#               the -dev packages of what the libraries link
+#   bevel       the programs, the font tools and their run-time data in
+#               /usr/share/bevel; depends on the shared libraries the programs use
+set(CPACK_PACKAGE_NAME bevel)
+set(CPACK_PACKAGE_VENDOR bevel)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "bevel developers <bevel@localhost>")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL dev programs)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME bevel-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${BEVEL_DEB_DEV_DEPENDS}")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+  "${PROJECT_DESCRIPTION}: headers and libraries\n"
+  "The graphics kit, the text layer and the toolkit as static libraries, their headers\n"
+  "as <bevel/NAME.h>, a CMake package (find_package(bevel)) and bevel.pc.")
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME bevel)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
+  "${PROJECT_DESCRIPTION}: programs and fonts\n"
+  "The test program and the demos, the font tools (bevel-fontconv, bevel-fontdir,\n"
+  "bevel-fontsheet), and the colour files and fonts they read from /usr/share/bevel.")
+
+include(CPack)
