@@ -1,9 +1,10 @@
 # The two set-up commands: `make run` and `make test`. Each first installs the Debian
-# packages its purpose needs (scripts/bootstrap, lists in scripts/packages/), then
-# configures and builds into build/:
-#   make run     packages "run"; the programs and their data only, then runs the test program
-#   make test    packages "run test web"; everything, twice (build/ and build-asan/), the whole suite
-#   make bench   packages "run bench"; make fuzz: "run fuzz"; make package: "run"
+# packages its purposes need (scripts/bootstrap, one list a purpose in
+# scripts/packages/), then configures and builds into build/:
+#   make run      run (+ window where a display is reachable): the programs and their
+#                 data, none of the tests; then runs the test program
+#   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
+#   make bench    run window bench;  make fuzz: run fuzz;  make package: run window package
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,10 +19,13 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
+# The window driver is only of use where a display is: scripts/run picks it by the same test.
+RUN_PURPOSES = run $(if $(DISPLAY)$(WAYLAND_DISPLAY),window)
+BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
-	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run
+	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run test web
+	@$(BOOTSTRAP) run window test web
 
 # make run's tree leaves the tests out when it is the first to configure build/; a
 # build/ that make test configured keeps them, and make run builds only its targets.
@@ -33,12 +37,12 @@ programs: bootstrap
 
 build: bootstrap-test
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
-	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON $(CMAKE_FLAGS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: bootstrap-test
 	@scripts/step "configure: $(ASAN_BUILD)/ (sanitizers)" $(ASAN_BUILD)/logs/configure.log \
-	  cmake -S . -B $(ASAN_BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	  cmake -S . -B $(ASAN_BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON -DBEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: programs
@@ -58,23 +62,24 @@ test: build build-asan
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
 bench:
-	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run bench
+	@$(BOOTSTRAP) run window bench
 	@scripts/bench $(BENCH_BUILD)
 
 fuzz:
-	@BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap run fuzz
+	@$(BOOTSTRAP) run fuzz
 	@scripts/fuzz
 
 # Debian packages of the libraries (bevel-dev) and of the programs with their data
 # (bevel), from a Release tree of their own installed under /usr.
 PACKAGE_BUILD ?= build-package
-package: bootstrap
+package:
+	@$(BOOTSTRAP) run window package
 	@scripts/step "configure: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/configure.log \
-	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@scripts/step "package: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/cpack.log \
-	  cpack -G DEB --config $(PACKAGE_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_BUILD)/packages
+	  cpack -G DEB --config $(PACKAGE_BUILD)/CPackConfig.cmake -B $(abspath $(PACKAGE_BUILD))/packages
 	@ls -1 $(PACKAGE_BUILD)/packages/*.deb
 
 clean:

@@ -18,17 +18,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME bevel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${BEVEL_DEB_DEV_DEPENDS}")
-set(CPACK_COMPONENT_DEV_DESCRIPTION
-  "${PROJECT_DESCRIPTION}: headers and libraries\n"
-  "The graphics kit, the text layer and the toolkit as static libraries, their headers\n"
-  "as <bevel/NAME.h>, a CMake package (find_package(bevel)) and bevel.pc.")
+# Under the summary line (the project's description), the long description.
+set(CPACK_DEBIAN_DEV_DESCRIPTION "The graphics kit, the text layer and the toolkit of bevel, a small windowing toolkit
+for palettized frame buffers, as static libraries, with their headers as
+<bevel/NAME.h>, a CMake package (find_package(bevel)) and bevel.pc.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME bevel)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
-set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
-  "${PROJECT_DESCRIPTION}: programs and fonts\n"
-  "The test program and the demos, the font tools (bevel-fontconv, bevel-fontdir,\n"
-  "bevel-fontsheet), and the colour files and fonts they read from /usr/share/bevel.")
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "The test program and the demos of bevel, a small windowing toolkit for palettized
+frame buffers, its font tools (bevel-fontconv, bevel-fontdir, bevel-fontsheet), and
+the colour files and fonts the programs read, in /usr/share/bevel.")
 
 include(CPack)
