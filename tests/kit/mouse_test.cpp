@@ -2,6 +2,7 @@
 // bounded queue, and the cursor bracket's state contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
