@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace fuzzing {
 

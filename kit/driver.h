@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 

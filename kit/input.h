@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 #include "kit/quoted.h"
 
 namespace bevel::kit {

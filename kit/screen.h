@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 #include "kit/palette_rows.h"
 
 namespace bevel::bench {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/glyph.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/input_script.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "kit/driver.h"
 #include "kit/input.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kit/fill.h"
 #include "kit/glyph.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
-#include "text/text.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace {
 

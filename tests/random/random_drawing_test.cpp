@@ -25,8 +25,8 @@
 
 #include "fuzz/test_fonts.h"
 #include "kit/driver.h"
-#include "kit/kit.h"
-#include "text/text.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace {
 

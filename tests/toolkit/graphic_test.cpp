@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 static_assert(!std::is_copy_constructible_v<Graphic>);
 static_assert(!std::is_copy_assignable_v<Graphic>);

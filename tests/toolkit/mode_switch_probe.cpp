@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 extern "C" int __real__Z9GrSetModeiiii(int mode, int width, int height, int colors);
 
