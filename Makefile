@@ -4,7 +4,7 @@
 #   make run      run (+ window where a display is reachable): the programs and their
 #                 data, none of the tests; then runs the test program
 #   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
-#   make bench    run window bench;  make fuzz: run fuzz;  make package: run window package
+#   make bench    run window bench;  make fuzz: run window fuzz;  make package: run window package
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -19,17 +19,22 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
-# The window driver is only of use where a display is: scripts/run picks it by the same test.
-RUN_PURPOSES = run $(if $(DISPLAY)$(WAYLAND_DISPLAY),window)
+# The sdl (window) driver is only of use where a display is reachable: scripts/run
+# picks it by the same test. Where none is, make run neither installs SDL2 nor builds
+# the driver.
+DISPLAY_REACHABLE = $(if $(DISPLAY)$(WAYLAND_DISPLAY),yes)
+RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window)
 BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
 	@$(BOOTSTRAP) run window test web
 
-# make run's tree leaves the tests out when it is the first to configure build/; a
-# build/ that make test configured keeps them, and make run builds only its targets.
-RUN_CONFIGURE_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_BUILD_TESTS=OFF)
+# make run's tree leaves the tests (and, with no display, the sdl driver) out when it
+# is the first to configure build/; a build/ that make test configured keeps them,
+# and make run builds only its own targets.
+RUN_CONFIGURE_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_BUILD_TESTS=OFF) \
+  $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_SDL=OFF))
 programs: bootstrap
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
 	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
@@ -66,7 +71,7 @@ bench:
 	@scripts/bench $(BENCH_BUILD)
 
 fuzz:
-	@$(BOOTSTRAP) run fuzz
+	@$(BOOTSTRAP) run window fuzz
 	@scripts/fuzz
 
 # Debian packages of the libraries (bevel-dev) and of the programs with their data

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 
