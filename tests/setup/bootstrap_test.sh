@@ -46,7 +46,7 @@ case " $* " in
                  echo "After this operation, 5,678 kB of additional disk space will be used." ;;
 esac
 SH
-chmod +x "$work/bin/"*
+chmod +x "$work/bin/id" "$work/bin/dpkg-query" "$work/bin/sudo-stand-in" "$work/bin/apt-get"
 
 # The input the command is given (no terminal): the package manager must not read it.
 printf 'y\n1\n' >"$work/answers"
