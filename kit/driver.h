@@ -22,7 +22,7 @@ namespace bevel::kit {
 // "memory 640x480x16 adapter=1". Every part is optional.
 // ---------------------------------------------------------------------------
 struct DriverOptions {
-  std::string name;  // "memory", "sdl", or empty: the default choice
+  std::string name;  // "memory", "sdl", "web", or empty: the default choice
   int width = 0;     // 0: not given (mode 7 then uses 640)
   int height = 0;    // 0: not given (mode 7 then uses 480)
   int colors = 0;    // 0: not given (mode 7 then uses 256); else 2, 16, 256 or 32768
@@ -74,6 +74,12 @@ class Driver {
 std::unique_ptr<Driver> make_memory_driver(const DriverOptions& options);
 #ifdef BEVEL_HAVE_SDL
 std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options);
+#endif
+// The web driver (kit/drivers/web.cpp) exists only in the emscripten build, where
+// BEVEL_HAVE_WEB is defined: the frame in the page's canvas.
+#ifdef BEVEL_HAVE_WEB
+std::unique_ptr<Driver> make_web_driver(const DriverOptions& options, std::string* error);
+bool web_available();
 #endif
 
 // Puts `driver` in place of the run's driver (leaving graphics mode first), for tests

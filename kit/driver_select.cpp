@@ -45,7 +45,7 @@ bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
 }
 
 bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
-  if (w == "memory" || w == "sdl") {
+  if (w == "memory" || w == "sdl" || w == "web") {
     if (!o->name.empty()) {
       *error = "two drivers named (" + o->name + " and " + std::string(w) + ")";
       return false;
@@ -72,7 +72,7 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
     return true;
   }
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
-  *error = "unknown word " + quoted(w) + " (a driver: memory or sdl; WxHxC; scale=N; fullscreen; adapter=N)";
+  *error = "unknown word " + quoted(w) + " (a driver: memory, sdl or web; WxHxC; scale=N; fullscreen; adapter=N)";
   return false;
 }
 
@@ -101,6 +101,17 @@ bool display_reachable() {
 
 std::unique_ptr<Driver> choose_driver(const DriverOptions& o) {
   if (o.name == "memory") return make_memory_driver(o);
+#ifdef BEVEL_HAVE_WEB
+  // In a page the canvas is the display.
+  if (o.name.empty() || o.name == "web") {
+    std::string error;
+    auto d = make_web_driver(o, &error);
+    if (d == nullptr) fatal(1, "bevel: the web driver cannot start: " + error);
+    return d;
+  }
+#else
+  if (o.name == "web") fatal(1, "bevel: BEVEL_DRIVER names the web driver, which only the browser build has");
+#endif
 #ifdef BEVEL_HAVE_SDL
   if (o.name == "sdl") {
     auto d = make_sdl_driver(o);
