@@ -2,7 +2,12 @@
 // canvas's mouse and keyboard events, and the wait that suspends the program (by
 // Asyncify) until an event comes or its time is up. kit/drivers/web.cpp calls these.
 mergeInto(LibraryManager.library, {
-  $BevelWeb__postset: 'BevelWeb.listen();',
+  // main is started here rather than by the run-time: once the program has been
+  // suspended, its return comes back through Asyncify, which would drop it; then
+  // it must still end the program (static destruction, text mode, onExit).
+  $BevelWeb__postset: 'BevelWeb.listen(); Module["noInitialRun"] = true; ' +
+                      'Module["onRuntimeInitialized"] = BevelWeb.runMain;',
+  $BevelWeb__deps: ['$Asyncify'],
   $BevelWeb: {
     canvas: null,
     context: null,
@@ -17,6 +22,25 @@ mergeInto(LibraryManager.library, {
     pointer: null,   // a 12 x 16 canvas holding the arrow
     shownPointer: null,
     firstFrameAt: null,
+
+    runMain: function() {
+      var finish = function(status) { exit(status); };
+      var stopped = function(e) {
+        if (e instanceof ExitStatus || e === 'unwind') return;  // onExit has told the page
+        var page = BevelWeb.page();
+        if (page.failed) page.failed(e);
+      };
+      try {
+        var status = Module['_main'](0, 0);
+        if (Asyncify.currData) {
+          Asyncify.whenDone().then(finish).catch(stopped);
+        } else {
+          finish(status);
+        }
+      } catch (e) {
+        stopped(e);
+      }
+    },
 
     page: function() {
       return Module['bevelPage'] || {};
@@ -190,8 +214,13 @@ mergeInto(LibraryManager.library, {
   // limit; 0: only lets the page run once). Returns at once when events wait.
   bevel_web_wait__deps: ['$BevelWeb', '$Asyncify'],
   bevel_web_wait: function(timeout_ms) {
-    if (BevelWeb.queue.length > 0 && timeout_ms !== 0) return;
+    // handleSleep is called every time: it is also how the program's resumption
+    // (Asyncify's rewind) comes back through here.
     Asyncify.handleSleep(function(wakeUp) {
+      if (BevelWeb.queue.length > 0 && timeout_ms !== 0) {
+        wakeUp();  // at once: the program is not suspended at all
+        return;
+      }
       var timer = null;
       var done = function() {
         BevelWeb.wake = null;

@@ -71,6 +71,7 @@ class Chromium:
         self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         self.next_id = 0
         self.socket = None
+        self.errors = []  # uncaught exceptions of the page's scripts
         try:
             self.socket = websocket.create_connection(self._page_socket_url(), timeout=60)
         except Exception:
@@ -104,6 +105,9 @@ class Chromium:
         self.socket.send(json.dumps({"id": wanted, "method": method, "params": params}))
         while True:
             message = json.loads(self.socket.recv())
+            if message.get("method") == "Runtime.exceptionThrown":
+                details = message["params"]["exceptionDetails"]
+                self.errors.append(details.get("exception", {}).get("description") or details.get("text"))
             if message.get("id") == wanted:
                 if "error" in message:
                     raise RuntimeError("%s: %s" % (method, message["error"]))
