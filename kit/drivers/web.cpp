@@ -13,7 +13,7 @@
 
 #include "kit/driver.h"
 #include "kit/drivers/web_keys.h"
-#include "kit/palette_rows.h"
+#include "kit/drivers/palette_rows.h"
 
 // The page side, web/bevel_web.js.
 extern "C" {
@@ -277,12 +277,15 @@ class WebDriver final : public Driver {
   double last_yield_ = 0;
 };
 
-}  // namespace
-
 std::unique_ptr<Driver> make_web_driver(const DriverOptions& options, std::string*) {
   return std::make_unique<WebDriver>(options);
 }
 
+// In a page the canvas is always there to show the frame.
 bool web_available() { return true; }
+
+}  // namespace
+
+extern const DriverEntry web_driver_entry = {"web", web_available, make_web_driver};
 
 }  // namespace bevel::kit
