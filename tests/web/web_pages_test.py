@@ -151,6 +151,22 @@ def run_case(browser, server, case, program, mode, script_lines, check_pointer):
         print("ok: %s: the canvas equals the memory driver's %dx%d picture" % (case, width, height), flush=True)
 
 
+def failure_check(browser, server):
+    """A program's fatal error reaches the page: its message, its status, the end."""
+    case = "bad-setting"
+    browser.open(server.url("bevel-demo.html?driver=web+640x480x7"))
+    try:
+        browser.wait_for("window.bevel && window.bevel.state === 'ended'", 30, "the program to end")
+    except AssertionError as e:
+        return fail(case, str(e))
+    status, output = browser.evaluate("[window.bevel.status, window.bevel.output]")
+    shown = browser.evaluate("document.getElementById('output').textContent + document.getElementById('status').textContent")
+    expected = 'bevel: BEVEL_DRIVER="web 640x480x7": unsupported colour count 7'
+    if status != 1 or expected not in output or expected not in shown or "status 1" not in shown:
+        return fail(case, "status %r, output %r, page %r" % (status, output, shown))
+    print("ok: %s: the page shows the message and status 1" % case, flush=True)
+
+
 demo = read_script(os.path.join(source, "data", "demo.script"))
 colour_keys = [["key", k] for k in "c q q w a Q z x esc m q q a a esc s r esc esc".split()]
 cases = [
@@ -169,12 +185,13 @@ try:
             run_case(browser, server, *case)
         except AssertionError as e:
             fail(case[0], str(e))
+    failure_check(browser, server)
 finally:
     if browser is not None:
         browser.close()
     server.close()
 
 if failures:
-    print("%d of %d cases failed" % (len(failures), len(cases)))
+    print("%d failures" % len(failures))
     sys.exit(1)
-print("all %d pages match the memory driver" % len(cases))
+print("all %d pages match the memory driver; a fatal error reaches the page" % len(cases))
