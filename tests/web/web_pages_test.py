@@ -135,7 +135,20 @@ def pointer_check(browser, page, case):
         time.sleep(0.02)
 
 
-def run_case(browser, server, case, program, mode, script_lines, check_pointer):
+def run_case(browser, server, case, program, mode, script_lines, check_pointer, zoom=None):
+    if zoom:
+        # A big page at a device scale of its own: the canvas is twice the frame in
+        # CSS pixels, and a CSS pixel is not a device pixel.
+        browser.call("Emulation.setDeviceMetricsOverride", width=1400, height=1100, deviceScaleFactor=zoom,
+                     mobile=False)
+    try:
+        run_page(browser, server, case, program, mode, script_lines, check_pointer)
+    finally:
+        if zoom:
+            browser.call("Emulation.clearDeviceMetricsOverride")
+
+
+def run_page(browser, server, case, program, mode, script_lines, check_pointer):
     script = os.path.join(work, case + ".script")
     with open(script, "w") as f:
         f.write("\n".join(" ".join(w) for w in script_lines) + "\n")
@@ -143,6 +156,9 @@ def run_case(browser, server, case, program, mode, script_lines, check_pointer):
     page = Page(browser, server, program, mode)
     if (page.rect[4], page.rect[5]) != (width, height):
         return fail(case, "canvas %dx%d, memory picture %dx%d" % (page.rect[4], page.rect[5], width, height))
+    scale = next((int(w[6:]) for w in mode.split() if w.startswith("scale=")), None)
+    if scale is not None and (page.rect[2], page.rect[3]) != (scale, scale):
+        return fail(case, "the canvas is scaled %gx%g, not %d" % (page.rect[2], page.rect[3], scale))
     if check_pointer:
         pointer_check(browser, page, case)
     page.play(script_lines)
@@ -174,6 +190,7 @@ cases = [
     ("demo-16colours", "bevel-demo", "800x600x16", demo, False),
     ("demo-rgb555", "bevel-demo", "640x480x32768", demo, True),
     ("colors", "bevel-colors", "640x480x256", colour_keys, False),
+    ("demo-scale2-zoomed", "bevel-demo", "scale=2", demo, True, 1.5),
 ]
 
 server = PageServer(pages)
