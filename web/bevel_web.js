@@ -212,8 +212,12 @@ mergeInto(LibraryManager.library, {
 
   // Suspends the program until an event is queued or `timeout_ms` passed (-1: no
   // limit; 0: only lets the page run once). Returns at once when events wait.
+  // 1 when it waited (or had no need to), 0 when the program can no longer wait.
   bevel_web_wait__deps: ['$BevelWeb', '$Asyncify'],
   bevel_web_wait: function(timeout_ms) {
+    // While the run-time shuts down (static destruction at exit) nothing can be
+    // suspended any more: 0 says so.
+    if (Asyncify.state === Asyncify.State.Disabled) return 0;
     // handleSleep is called every time: it is also how the program's resumption
     // (Asyncify's rewind) comes back through here.
     Asyncify.handleSleep(function(wakeUp) {
@@ -230,5 +234,6 @@ mergeInto(LibraryManager.library, {
       if (timeout_ms >= 0) timer = setTimeout(done, timeout_ms);
       if (timeout_ms !== 0) BevelWeb.wake = done;
     });
+    return 1;
   },
 });

@@ -24,7 +24,7 @@ void bevel_web_present(const uint8_t* rgba, int first, int count, int visible, i
 int bevel_web_pointer_inside();
 double bevel_web_now();
 int bevel_web_take_event(int32_t* record, char* key, int key_size);
-void bevel_web_wait(int timeout_ms);
+int bevel_web_wait(int timeout_ms);
 }
 
 namespace bevel::kit {
@@ -90,7 +90,11 @@ class WebDriver final : public Driver {
         left = timeout_ms - int(bevel_web_now() - start);
         if (left <= 0) break;
       }
-      bevel_web_wait(left);
+      if (!bevel_web_wait(left)) {
+        // Static destruction at exit waits for input: nothing can come any more.
+        if (timeout_ms < 0) kit_end_program(1, "web: the program waits for input while it ends");
+        break;
+      }
       last_yield_ = bevel_web_now();
       posted += drain();
       present();
