@@ -114,9 +114,11 @@ mergeInto(LibraryManager.library, {
       if (!canvas || !BevelWeb.width) return;
       var scale = BevelWeb.scale;
       if (!scale) {
-        var box = canvas.parentElement ? canvas.parentElement.clientWidth : window.innerWidth;
-        scale = Math.max(1, Math.min(Math.floor(box / BevelWeb.width),
-                                     Math.floor((window.innerHeight - 40) / BevelWeb.height)));
+        // The page's width less its margins, its height less room for the status line.
+        var room = canvas.getBoundingClientRect();
+        var width = document.documentElement.clientWidth - 2 * Math.max(0, room.left + window.scrollX);
+        var height = window.innerHeight - Math.max(0, room.top + window.scrollY) - 40;
+        scale = Math.max(1, Math.min(Math.floor(width / BevelWeb.width), Math.floor(height / BevelWeb.height)));
       }
       canvas.style.width = (BevelWeb.width * scale) + 'px';
       canvas.style.height = (BevelWeb.height * scale) + 'px';
