@@ -202,6 +202,9 @@ try:
             run_case(browser, server, *case)
         except AssertionError as e:
             fail(case[0], str(e))
+        if browser.errors:
+            fail(case[0], "the page's scripts failed: %s" % browser.errors)
+            browser.errors.clear()
     failure_check(browser, server)
 finally:
     if browser is not None:
