@@ -68,12 +68,29 @@ mergeInto(LibraryManager.library, {
         if (BevelWeb.wake) BevelWeb.wake();
       };
       var button = function(e) { return e.button === 0 ? 1 : e.button === 2 ? 2 : e.button === 1 ? 3 : 0; };
-      canvas.addEventListener('mousemove', function(e) {
+      // Pointer events: a mouse, a pen or a finger. A touch has no hover, so the
+      // arrow first moves to where the finger comes down.
+      var enter = function() {
         if (!BevelWeb.inside) { BevelWeb.inside = true; push([BevelWeb.ENTER, 0, 0, 0, 0, now(), '']); }
+      };
+      var move = function(e) {
+        enter();
         var p = at(e);
         push([BevelWeb.MOTION, p[0], p[1], 0, 0, now(), '']);
+      };
+      canvas.style.touchAction = 'none';  // a finger on the picture neither scrolls nor zooms
+      var mask = [1, 4, 2];  // e.buttons bits of the left, middle and right buttons
+      canvas.addEventListener('pointermove', function(e) {
+        // A second mouse button pressed or let go while one is held comes as a move.
+        if (e.pointerType === 'mouse' && e.button >= 0 && e.button <= 2) {
+          var p = at(e);
+          push([BevelWeb.BUTTON, p[0], p[1], button(e), (e.buttons & mask[e.button]) ? 1 : 0, now(), '']);
+          return;
+        }
+        move(e);
       });
-      canvas.addEventListener('mouseleave', function() {
+      canvas.addEventListener('pointerleave', function(e) {
+        if (e.pointerType === 'touch') return;  // a lifted finger leaves the arrow where it was
         BevelWeb.inside = false;
         push([BevelWeb.LEAVE, 0, 0, 0, 0, now(), '']);
       });
@@ -82,17 +99,23 @@ mergeInto(LibraryManager.library, {
           var b = button(e);
           if (!b) return;
           e.preventDefault();
-          if (down) canvas.focus();
-          BevelWeb.inside = true;
+          if (down) {
+            canvas.focus();
+            // The release belongs to the program even when it happens off the canvas.
+            if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+            if (e.pointerType !== 'mouse') move(e);
+          }
+          enter();
           var p = at(e);
           push([BevelWeb.BUTTON, p[0], p[1], b, down ? 1 : 0, now(), '']);
         };
       };
-      canvas.addEventListener('mousedown', onButton(true));
-      canvas.addEventListener('mouseup', onButton(false));
+      canvas.addEventListener('pointerdown', onButton(true));
+      canvas.addEventListener('pointerup', onButton(false));
       canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
-      // Keys go to the program while the page is in front; the browser keeps the
-      // ones that the program has no code for (the driver decides which).
+      // Keys go to the program while the canvas (or nothing else) has the focus.
+      // The browser does not also act on the ones programs use (Tab moving the
+      // focus, arrows and space scrolling); its own shortcuts (Ctrl+L) stay its own.
       document.addEventListener('keydown', function(e) {
         if (e.target && e.target !== canvas && e.target !== document.body) return;
         if (e.isComposing) return;

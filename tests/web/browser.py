@@ -138,6 +138,11 @@ class Chromium:
                   buttons={"left": 1, "right": 2, "middle": 4}.get(button, 0) if kind == "mousePressed" else 0,
                   clickCount=1 if kind != "mouseMoved" else 0)
 
+    def touch(self, kind, x, y):
+        """A finger: "touchStart" at (x, y), or "touchEnd"."""
+        points = [{"x": x, "y": y}] if kind != "touchEnd" else []
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
     def key(self, name):
         """Presses and releases a key named as in KeyboardEvent.key ("a", "Q", "Escape")."""
         codes = {"Escape": 27, "Enter": 13, "Tab": 9, "Backspace": 8}

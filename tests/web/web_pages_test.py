@@ -82,9 +82,14 @@ class Page:
     def mouse(self, kind, x, y, button="none"):
         self.browser.mouse(kind, *self.at(x, y), button=button)
 
-    def play(self, events):
+    def play(self, events, touch=False):
         for words in events:
-            if words[0] == "move":
+            if touch:
+                # A finger has no hover and one button: it comes down and lifts.
+                if words[0] in ("press", "release"):
+                    x, y = self.at(int(words[1]), int(words[2]))
+                    self.browser.touch("touchStart" if words[0] == "press" else "touchEnd", x, y)
+            elif words[0] == "move":
                 self.mouse("mouseMoved", int(words[1]), int(words[2]))
             elif words[0] in ("press", "release"):
                 kind = "mousePressed" if words[0] == "press" else "mouseReleased"
@@ -135,23 +140,30 @@ def pointer_check(browser, page, case):
         time.sleep(0.02)
 
 
-def run_case(browser, server, case, program, mode, script_lines, check_pointer, zoom=None):
+def run_case(browser, server, case, program, mode, script_lines, check_pointer, zoom=None, touch=False):
     if zoom:
         # A big page at a device scale of its own: the canvas is twice the frame in
         # CSS pixels, and a CSS pixel is not a device pixel.
         browser.call("Emulation.setDeviceMetricsOverride", width=1400, height=1100, deviceScaleFactor=zoom,
                      mobile=False)
+    if touch:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
     try:
-        run_page(browser, server, case, program, mode, script_lines, check_pointer)
+        run_page(browser, server, case, program, mode, script_lines, check_pointer, touch)
     finally:
         if zoom:
             browser.call("Emulation.clearDeviceMetricsOverride")
+        if touch:
+            browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
-def run_page(browser, server, case, program, mode, script_lines, check_pointer):
+def run_page(browser, server, case, program, mode, script_lines, check_pointer, touch):
     script = os.path.join(work, case + ".script")
     with open(script, "w") as f:
-        f.write("\n".join(" ".join(w) for w in script_lines) + "\n")
+        for words in script_lines:
+            if touch and len(words) == 4:
+                words = words[:3] + ["left"]  # what a finger gives
+            f.write(" ".join(words) + "\n")
     rgb, width, height = memory_picture(program, mode, script, case)
     page = Page(browser, server, program, mode)
     if (page.rect[4], page.rect[5]) != (width, height):
@@ -161,7 +173,7 @@ def run_page(browser, server, case, program, mode, script_lines, check_pointer):
         return fail(case, "the canvas is scaled %gx%g, not %d" % (page.rect[2], page.rect[3], scale))
     if check_pointer:
         pointer_check(browser, page, case)
-    page.play(script_lines)
+    page.play(script_lines, touch)
     page.wait_end(case)
     if compare(case, browser.canvas_rgba(), rgb, width, height):
         print("ok: %s: the canvas equals the memory driver's %dx%d picture" % (case, width, height), flush=True)
@@ -191,6 +203,7 @@ cases = [
     ("demo-rgb555", "bevel-demo", "640x480x32768", demo, True),
     ("colors", "bevel-colors", "640x480x256", colour_keys, False),
     ("demo-scale2-zoomed", "bevel-demo", "scale=2", demo, True, 1.5),
+    ("demo-touch", "bevel-demo", "", demo, False, None, True),
 ]
 
 server = PageServer(pages)
