@@ -53,7 +53,7 @@ def find_chromium():
         path = shutil.which(name)
         if path:
             return path
-    raise RuntimeError("no Chromium found: install chromium (scripts/bootstrap test) or set BEVEL_CHROMIUM")
+    raise RuntimeError("no Chromium found: install chromium (scripts/bootstrap does) or set BEVEL_CHROMIUM")
 
 
 class Chromium:
