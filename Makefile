@@ -5,6 +5,7 @@
 #                 data, none of the tests; then runs the test program
 #   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
 #   make bench    run window bench;  make fuzz: run window fuzz;  make package: run window package
+#   make web      as make test (the pages take their fonts and glyph tables from build/)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,7 +16,7 @@ endif
 # CMake's own makefiles run make inside make: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package web web-run clean
 
 all: build
 
@@ -40,9 +41,15 @@ programs: bootstrap
 	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
 	@cmake --build $(BUILD) -j $(JOBS) --target bevel_programs
 
+# build/ and its browser tests share the pages of `make web`.
+WEB_BUILD      ?= build-web
+WEB_TREE       ?= build-web-tree
+WEB_PORT       ?= 0
+
 build: bootstrap-test
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
-	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON $(CMAKE_FLAGS)
+	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON $(CMAKE_FLAGS) \
+	  -DBEVEL_WEB_PAGES_DIR=$(abspath $(WEB_BUILD)) -DBEVEL_WEB_TREE_DIR=$(abspath $(WEB_TREE))
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: bootstrap-test
@@ -63,6 +70,15 @@ test: build build-asan
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'no-sanitize|xvfb'
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L xvfb --repeat until-pass:3
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L xvfb -LE no-sanitize --repeat until-pass:3
+
+# The programs as web pages (emscripten), into $(WEB_BUILD)/: they take their fonts
+# and glyph tables from the native build/.
+web: build
+	JOBS=$(JOBS) scripts/web $(BUILD) $(WEB_BUILD) $(WEB_TREE)
+
+# Serves the pages on 127.0.0.1 (a free port, or WEB_PORT=N) until stopped.
+web-run: web
+	@scripts/web-run $(WEB_BUILD) $(WEB_PORT)
 
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
@@ -88,4 +104,4 @@ package:
 	@ls -1 $(PACKAGE_BUILD)/packages/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz $(WEB_BUILD) $(WEB_TREE)
