@@ -73,7 +73,9 @@ class Chromium:
         self.socket = None
         self.errors = []  # uncaught exceptions of the page's scripts
         try:
-            self.socket = websocket.create_connection(self._page_socket_url(), timeout=60)
+            # No Origin header: Chromium refuses DevTools connections from an origin it
+            # was not told to allow (403), which some of its versions do for localhost too.
+            self.socket = websocket.create_connection(self._page_socket_url(), timeout=60, suppress_origin=True)
         except Exception:
             self.close()
             raise
