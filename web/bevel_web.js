@@ -24,7 +24,7 @@ mergeInto(LibraryManager.library, {
     firstFrameAt: null,
 
     runMain: function() {
-      var finish = function(status) { exit(status); };
+      var finish = function(status) { Module['_bevel_web_exit'](status); };
       var stopped = function(e) {
         if (e instanceof ExitStatus || e === 'unwind') return;  // onExit has told the page
         var page = BevelWeb.page();

@@ -6,8 +6,11 @@
 // drawn over it by the page, and taken away again from the same picture, so moving
 // it costs no conversion. The program's waits for input suspend it (Asyncify): the
 // page runs, queues the canvas's events and resumes the program when one comes.
+#include <emscripten.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +29,12 @@ double bevel_web_now();
 int bevel_web_take_event(int32_t* record, char* key, int key_size);
 int bevel_web_wait(int timeout_ms);
 }
+
+// The end of a program whose main has returned through Asyncify: the page calls this
+// (web/bevel_web.js) rather than the run-time's JS exit, which emscripten has renamed
+// (exit, then exitJS); static destruction gives the display back, then the run-time
+// ends and tells the page the status.
+extern "C" EMSCRIPTEN_KEEPALIVE void bevel_web_exit(int status) { std::exit(status); }
 
 namespace bevel::kit {
 namespace {
