@@ -50,12 +50,12 @@ bool WholeFile::open(const std::string& path, std::string* error) {
     *error = "no file name";
     return false;
   }
-  if (path.back() == '/') {
+  struct stat target;
+  const bool exists = ::stat(path.c_str(), &target) == 0;
+  if (!exists && path.back() == '/') {
     *error = "names a folder, not a file";
     return false;
   }
-  struct stat target;
-  const bool exists = ::stat(path.c_str(), &target) == 0;
   if (!exists && errno != ENOENT) {
     *error = std::strerror(errno);
     return false;

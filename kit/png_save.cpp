@@ -3,6 +3,7 @@
 // not in the picture.
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,9 @@ struct PngJob {
 
 void on_png_error(png_structp png, png_const_charp msg) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  // libpng's own words for a failed fwrite say less than errno does.
+  const int why = errno;
+  if (std::strcmp(msg, "Write Error") == 0 && why != 0) msg = std::strerror(why);
   std::snprintf(job->message, sizeof job->message, "%s", msg);
   png_longjmp(png, 1);
 }
@@ -103,6 +107,7 @@ bool GrSaveScreenPNG(const char* path) {
   std::string error;
   if (!file.open(path, &error)) return fail(error);
   PngJob job{&f, s.palette.rgb.data(), s.colors, &rows, {}};
+  errno = 0;
   if (!write_png(file.file(), &job)) return fail(job.message);
   if (!file.commit(&error)) return fail(error);
   return true;
