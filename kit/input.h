@@ -41,9 +41,10 @@ class Ring {
 
 struct QueuedEvent {
   MouseEvent event;
+  bool from_driver;  // posted by the driver (kit_post_*), not queued by the program (in MouseEvent's padding)
   uint64_t order;
-  bool from_driver;  // posted by the driver (kit_post_*), not queued by the program
 };
+static_assert(sizeof(QueuedEvent) == 40, "the queues stay as small as before the origin was kept");
 
 constexpr int KEY_QUEUE_SIZE = 256;
 

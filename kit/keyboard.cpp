@@ -10,7 +10,7 @@ bool queue_key(int key, int kbstat, int32_t time, bool from_driver) {
   Input& in = input();
   MouseEvent e{M_KEYPRESS, in.mouse_x, in.mouse_y, in.buttons, key, kbstat, time};
   in.time = time;
-  if (in.keys.push({e, in.next_order++, from_driver})) return true;
+  if (in.keys.push({e, from_driver, in.next_order++})) return true;
   if (!in.reported_lost_keys) {
     in.reported_lost_keys = true;
     std::fprintf(stderr, "bevel: keyboard queue full (%d keys): further keys are dropped\n", KEY_QUEUE_SIZE);

@@ -41,7 +41,7 @@ bool enqueue(const MouseEvent& e, bool from_driver) {
     in.events.back().event = e;
     return true;
   }
-  if (in.events.push({e, in.next_order++, from_driver})) return true;
+  if (in.events.push({e, from_driver, in.next_order++})) return true;
   report_lost_event();
   return false;
 }
