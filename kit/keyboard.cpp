@@ -29,7 +29,9 @@ using namespace bevel::kit;
 
 int getkey() {
   Input& in = input();
-  while (in.keys.empty()) pump_driver(-1);
+  if (in.keys.empty()) pump_driver(-1);
+  // Nothing draws between these waits: the film has seen the frame they present.
+  while (in.keys.empty()) driver().pump(-1);
   const QueuedEvent q = in.keys.pop();
   taken(q);
   return q.event.key;

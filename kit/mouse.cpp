@@ -195,7 +195,8 @@ void MouseGetEvent(int mask, MouseEvent* event) {
       *out = MouseEvent{0, input().x, input().y, input().buttons, 0, input().kbstat, input().time};
       return;
     }
-    pump_driver(-1);
+    // Nothing has drawn since the presentation above: the film has seen this frame.
+    driver().pump(-1);
   }
 }
 

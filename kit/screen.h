@@ -98,8 +98,9 @@ void film_frame();
 void finish_film();
 void finish_recording();
 
-// The kit asks the driver to present (and to deliver input) only through here, so
-// that the film sees every frame a driver shows. One test when nothing is filmed.
+// The kit asks the driver to present (and to deliver input) through here, so that the
+// film sees every frame a driver shows; a wait repeated with nothing drawn in between
+// may call the driver directly. One test when nothing is filmed.
 inline void pump_driver(int timeout_ms) {
   if (screen().filming) [[unlikely]]
     film_frame();
