@@ -42,7 +42,9 @@ std::string mode_text() {
 
 void write_line(const std::string& line) {
   const std::string text = line + "\n";
-  recorder->file.write(text.data(), text.size());
+  // After a failed write (reported once) the file takes nothing more: events are no
+  // longer even turned into lines.
+  if (!recorder->file.write(text.data(), text.size())) input().recording = false;
 }
 
 // The pause since the last line, in whole milliseconds; what is left over counts
