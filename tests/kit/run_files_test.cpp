@@ -188,4 +188,27 @@ TEST_F(RunFiles, TheScriptClockRunsPastThirtyTwoBits) {
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
+// A film keeps one size and colour count: a switch to another mode ends it there, with
+// one line and its trailer (it is complete up to the switch), and the run goes on.
+TEST_F(RunFiles, AFilmEndsWhereTheModeChangesItsShape) {
+  const fs::path film = dir_ / "film.gif";
+  auto run = [&] {
+    setenv("BEVEL_FILM", film.c_str(), 1);
+    GrSetMode(8);  // 640 x 480 x 256
+    GrFilledBox(10, 10, 50, 50, 5);
+    kbhit();  // a presentation
+    GrSetMode(5);  // 640 x 480 x 16
+    GrFilledBox(10, 10, 60, 60, 3);
+    kbhit();
+    std::exit(GrNumColors() == 16 ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^bevel: BEVEL_FILM=\"[^\n]*film.gif\": the film ends at the switch to 640x480x16: a GIF keeps one size "
+              "and colour count\n$");
+  const std::string gif = read_all(film);
+  ASSERT_GT(gif.size(), 6u);
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(gif.back(), ';') << "the film up to the switch is complete";
+}
+
 }  // namespace
