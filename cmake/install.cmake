@@ -30,6 +30,7 @@ set(BEVEL_DEB_DEV_DEPENDS "")
 set(bevel_known_dependencies
   "PNG::PNG|find_dependency(PNG)|libpng|libpng-dev"
   "ZLIB::ZLIB|find_dependency(ZLIB)|zlib|zlib1g-dev"
+  "GIF::GIF|find_dependency(GIF)|libgif|libgif-dev"
   "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2|libsdl2-dev, pkg-config"
   "Freetype::Freetype|find_dependency(Freetype)|freetype2|libfreetype-dev")
 set(bevel_linked)
