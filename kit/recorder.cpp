@@ -84,11 +84,12 @@ void recording_mode_set() {
   std::string error;
   if (!r->file.open("BEVEL_RECORD", path, &error)) {
     delete r;
-    fatal(1, "bevel: BEVEL_RECORD=" + quoted(path) + ": cannot record the run: " + error);
+    fatal(1, "bevel: BEVEL_RECORD=" + kit::quoted(path) + ": cannot record the run: " + error);
   }
   recorder = r;
   recorder->last = Clock::now();
-  write_line("# " + escaped(program_name()) + " recorded by bevel: BEVEL_DRIVER=" + quoted(driver_setting_text()) +
+  write_line("# " + escaped(program_name()) + " recorded by bevel: BEVEL_DRIVER=" +
+             kit::quoted(driver_setting_text()) +
              ", mode " + mode_text());
   input().recording = true;
 }
