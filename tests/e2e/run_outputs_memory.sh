@@ -13,17 +13,27 @@ say() { echo "run outputs test: $*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
 rm -rf "$work"
-mkdir -p "$work/dir" "$work/ro"
+mkdir -p "$work/dir"
 chmod 755 "$work"
 mkfifo "$work/fifo"
-chmod 555 "$work/ro"
 
-# A folder that is read-only to this user: as root, the run is made as "nobody".
+# A folder that is read-only to this user: as root, the run is made as "nobody", who
+# must reach the program, its data and the folder. The tree may sit in a home closed
+# to others (/root), so nobody runs copies in a folder of their own, open to all.
 as_user=()
+ro=$work/ro ro_demo=$demo ro_data=$data ro_script=$script
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || fail "setpriv is needed to run as another user than root"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  open=$(mktemp -d "${TMPDIR:-/tmp}/bevel-run-outputs.XXXXXX")
+  trap 'rm -rf "$open"' EXIT
+  chmod 755 "$open"
+  cp "$demo" "$open/" && cp -r "$data" "$open/data" && cp "$script" "$open/input.script"
+  chmod -R a+rX "$open"
+  ro=$open/ro ro_demo=$open/$(basename "$demo") ro_data=$open/data ro_script=$open/input.script
 fi
+mkdir -p "$ro"
+chmod 555 "$ro"
 
 # run NAME STATUS PATTERN [LIMIT_KB] -- VAR=VALUE...: runs the demo with the settings
 # and the committed script, checks its status and that stderr is the one line PATTERN
@@ -33,10 +43,10 @@ run() {
   shift 3
   if [ "$1" != "--" ]; then limit=$1; shift; fi
   shift
-  local status=0 user=()
-  case $name in *read-only*) user=("${as_user[@]}") ;; esac
-  (cd "$data" && trap '' XFSZ && ulimit -f "$limit" &&
-    exec timeout 20 "${user[@]}" env BEVEL_DRIVER=memory BEVEL_INPUT="$script" "$@" "$demo") \
+  local status=0 user=() run_demo=$demo run_data=$data run_script=$script
+  case $name in *read-only*) user=("${as_user[@]}") run_demo=$ro_demo run_data=$ro_data run_script=$ro_script ;; esac
+  (cd "$run_data" && trap '' XFSZ && ulimit -f "$limit" &&
+    exec timeout 20 "${user[@]}" env BEVEL_DRIVER=memory BEVEL_INPUT="$run_script" "$@" "$run_demo") \
     >"$work/$name.out" 2>"$work/$name.err" || status=$?
   [ "$status" -ne 124 ] || fail "$name: the run did not end within 20 s"
   [ "$status" -eq "$want" ] || fail "$name: status $status, not $want: $(cat "$work/$name.err")"
@@ -61,11 +71,11 @@ for setting in BEVEL_RECORD BEVEL_FILM; do
   run "$setting-directory" 1 "^bevel: $setting=\"$work/dir\": $cause: is a directory$" -- "$setting=$work/dir"
   run "$setting-fifo" 1 "^bevel: $setting=\"$work/fifo\": $cause: is a FIFO, not a regular file$" \
     -- "$setting=$work/fifo"
-  run "$setting-read-only-folder" 1 "^bevel: $setting=\"$work/ro/out\": $cause: Permission denied$" \
-    -- "$setting=$work/ro/out"
+  run "$setting-read-only-folder" 1 "^bevel: $setting=\"$ro/out\": $cause: Permission denied$" \
+    -- "$setting=$ro/out"
 done
 only "$work/dir"
-only "$work/ro"
+only "$ro"
 run film-32768-colours 1 \
   '^bevel: BEVEL_FILM="[^"]*": cannot film the run: cannot film the 32768-colour mode: a GIF frame holds at most 256 colours' \
   -- BEVEL_DRIVER="memory 640x480x32768" BEVEL_FILM="$work/rgb555.gif"
@@ -101,11 +111,11 @@ shot="cannot save the screen to"
 run shot-directory 3 "^bevel: $shot $work/dir: is a directory$" -- BEVEL_SHOT="$work/dir"
 run shot-missing-folder 3 "^bevel: $shot $work/none/shot.png: No such file or directory$" -- BEVEL_SHOT="$work/none/shot.png"
 run shot-fifo 3 "^bevel: $shot $work/fifo: is a FIFO, not a regular file$" -- BEVEL_SHOT="$work/fifo"
-run shot-read-only-folder 3 "^bevel: $shot $work/ro/shot.png: Permission denied$" -- BEVEL_SHOT="$work/ro/shot.png"
+run shot-read-only-folder 3 "^bevel: $shot $ro/shot.png: Permission denied$" -- BEVEL_SHOT="$ro/shot.png"
 mkdir -p "$work/full"
 run shot-file-system-full 3 "^bevel: $shot $work/full/shot.png: File too large$" 1 -- BEVEL_SHOT="$work/full/shot.png"
 only "$work/dir"
-only "$work/ro"
+only "$ro"
 only "$work/full"
 
 # --- what is read: a FIFO as the input script; bytes a terminal would act on --------
