@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/le_bytes.h"
 #include "text/text.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr int kEntrySize = static_cast<int>(sizeof(FontDirEntry));
 constexpr int kReadChunk = 256;  // entries read at a time
 constexpr long long kNoChoice = 32000;
 
-uint32_t get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool terminated(const char (&field)[16]) { return std::memchr(field, 0, sizeof field) != nullptr; }
 
@@ -105,9 +102,9 @@ int load_fontDB() {
   unsigned char head[8];
   FontDirEntry* entries = nullptr;
   int count = 0;
-  bool ok = _GrFileRead(handle, head, 8) == 8 && get32(head) == GR_FONTDIR_MAGIC;
+  bool ok = _GrFileRead(handle, head, 8) == 8 && bevel::le::u32(head) == GR_FONTDIR_MAGIC;
   if (ok) {
-    auto stated = static_cast<int32_t>(get32(head + 4));
+    auto stated = static_cast<int32_t>(bevel::le::u32(head + 4));
     ok = stated >= 1 && stated <= INT_MAX / kEntrySize;
     if (ok) entries = read_entries(handle, stated);
     // A directory without one usable entry is treated like an empty one: it fails

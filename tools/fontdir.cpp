@@ -5,10 +5,15 @@
 
 #include "text/text.h"
 #include "tools/fntfile.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n";
+constexpr const char* kUsage =
+    "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n"
+    "  writes the font directory from the header blocks of the fonts, in the order\n"
+    "  given (among equally good fits the search takes the first listed)\n";
 
 std::string base_name(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -26,9 +31,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
@@ -70,4 +73,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return fnt::tool_main("bevel-fontdir", kUsage, argc, argv, [&] { return run(argc, argv); });
 }

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/le_bytes.h"
+
 namespace {
 
 // The Unicode characters of code page 437, with a second choice where fonts differ
@@ -134,7 +136,7 @@ bool read_gzip(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using bevel::le::u32;
 
 // Decodes one UTF-8 character of a PSF2 Unicode table; false on a malformed one.
 bool next_utf8(const std::vector<uint8_t>& d, size_t* i, uint32_t* cp) {
@@ -164,7 +166,7 @@ bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
     bool in_sequence = false, first = true;
     for (;;) {
       if (i + 1 >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
-      uint32_t v = d[i] | d[i + 1] << 8;
+      uint32_t v = bevel::le::u16(&d[i]);
       i += 2;
       if (v == 0xFFFF) break;
       if (v == 0xFFFE) {
@@ -181,8 +183,8 @@ bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
 
 bool parse_psf2(const std::vector<uint8_t>& d, Font* f) {
   if (d.size() < 32) return fail(f->path, "PSF2 header cut short");
-  uint32_t header = le32(&d[8]), flags = le32(&d[12]), count = le32(&d[16]), bytes = le32(&d[20]);
-  uint32_t height = le32(&d[24]), width = le32(&d[28]);
+  uint32_t header = u32(&d[8]), flags = u32(&d[12]), count = u32(&d[16]), bytes = u32(&d[20]);
+  uint32_t height = u32(&d[24]), width = u32(&d[28]);
   if (width != 8) return fail(f->path, "glyphs are " + std::to_string(width) + " pixels wide, not 8");
   if (height == 0 || height > 64 || bytes != height || count == 0 || count > 65536)
     return fail(f->path, "implausible PSF2 header");
