@@ -119,7 +119,7 @@ bool OutputFile::open(const std::string& target, std::string& error) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) {
-    error = target + ": cannot write in its folder: " + reason(errno);
+    error = target + ": cannot write: " + reason(errno);
     return false;
   }
   temp_ = name.data();
