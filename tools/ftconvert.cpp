@@ -179,6 +179,11 @@ struct Converter::Impl {
   std::vector<int> lost_codes;
 
   std::string fail(const std::string& why) const { return opt.input + ": " + why; }
+  // Fills `boxes` for the asked range, from the outlines or by rendering.
+  bool measure(bool estimate, std::string& error);
+  // Chooses the range, the cell and every glyph's width and pen from `boxes`, and
+  // refuses what a file cannot hold or the output limit does not allow.
+  bool lay_out(std::vector<std::string>& notes, std::string& error);
   const Box& box_of(int code) const { return boxes[static_cast<size_t>(code - opt.firstchar)]; }
 };
 
@@ -210,25 +215,80 @@ bool Converter::open(const ConvertOptions& opt, std::string& error) {
   return true;
 }
 
-bool Converter::plan(FontData& out, std::vector<int>& widths, std::vector<std::string>& notes, std::string& error) {
-  Impl& m = *impl_;
-  const ConvertOptions& opt = m.opt;
-  FT_Face face = m.face.get();
+namespace {
+
+// Glyph boxes from the outline's grid-fitted metrics, without rendering: each side
+// pulled in by a pixel, so the box is never larger than the rendered one. Enough
+// to refuse a font far too large at once, where rendering every glyph of a large
+// face at a large size would take seconds.
+std::optional<Box> outline_box(FT_Face face, int code, std::string& error) {
+  Box b;
+  FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+  if (index == 0) return b;
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) {
+    error = "cannot load the glyph of code " + std::to_string(code);
+    return std::nullopt;
+  }
+  const FT_Glyph_Metrics& gm = face->glyph->metrics;
+  b.present = true;
+  b.advance = pixels_26_6(face->glyph->advance.x);
+  const int left = static_cast<int>(gm.horiBearingX >> 6) + 1;
+  const int right = ceil_26_6(gm.horiBearingX + gm.width) - 1;
+  const int top = ceil_26_6(gm.horiBearingY) - 1;
+  const int bottom = static_cast<int>((gm.horiBearingY - gm.height) >> 6) + 1;
+  if (right > left && top > bottom) {
+    b.left = left;
+    b.width = right - left;
+    b.top = top;
+    b.rows = top - bottom;
+  }
+  return b;
+}
+
+}  // namespace
+
+bool Converter::Impl::measure(bool estimate, std::string& error) {
+  FT_Face f = face.get();
   std::string why;
-  int first = INT_MAX, last = -1;
-  m.boxes.clear();
+  boxes.clear();
+  boxes.reserve(static_cast<size_t>(opt.lastchar - opt.firstchar + 1));
   for (int code = opt.firstchar; code <= opt.lastchar; ++code) {
-    auto r = render(face, code, opt.threshold, false, why);
-    if (!r) {
-      error = m.fail(why);
+    std::optional<Box> b;
+    if (estimate) {
+      b = outline_box(f, code, why);
+    } else if (auto r = render(f, code, opt.threshold, false, why)) {
+      b = r->box;
+    }
+    if (!b) {
+      error = fail(why);
       return false;
     }
-    if (r->box.present) {
+    boxes.push_back(*b);
+  }
+  return true;
+}
+
+bool Converter::plan(FontData& out, std::vector<int>& widths, std::vector<std::string>& notes, std::string& error) {
+  Impl& m = *impl_;
+  if (FT_IS_SCALABLE(m.face.get())) {
+    std::vector<std::string> ignored;
+    if (!m.measure(true, error) || !m.lay_out(ignored, error)) return false;
+  }
+  if (!m.measure(false, error) || !m.lay_out(notes, error)) return false;
+  out = m.header;
+  widths = m.widths;
+  return true;
+}
+
+bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& error) {
+  Impl& m = *this;
+  FT_Face face = m.face.get();
+  int first = INT_MAX, last = -1;
+  for (int code = opt.firstchar; code <= opt.lastchar; ++code)
+    if (m.box_of(code).present) {
       first = std::min(first, code);
       last = code;
     }
-    m.boxes.push_back(r->box);
-  }
   if (last < 0) {
     error = m.fail("has no glyphs for codes " + std::to_string(opt.firstchar) + "-" + std::to_string(opt.lastchar));
     return false;
@@ -377,8 +437,6 @@ bool Converter::plan(FontData& out, std::vector<int>& widths, std::vector<std::s
     error = m.fail("the glyph block would exceed the 2 GB a font file holds: choose a smaller --size or --range");
     return false;
   }
-  out = h;
-  widths = m.widths;
   return true;
 }
 
