@@ -97,7 +97,8 @@ bool select_charmap(FT_Face face, std::string& error) {
   return false;
 }
 
-// Renders the glyph of `code`; `keep_ink` false measures it only.
+// Renders the glyph of `code`, its box cut to its ink; `keep_ink` false measures it
+// only.
 std::optional<Rendered> render(FT_Face face, int code, int threshold, bool keep_ink, std::string& error) {
   Rendered r;
   FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
@@ -123,17 +124,35 @@ std::optional<Rendered> render(FT_Face face, int code, int threshold, bool keep_
   b.rows = static_cast<int>(bm.rows);
   // A damaged face can give a glyph a size but no pixels: it then has no ink.
   if (bm.buffer == nullptr) b.width = b.rows = 0;
-  if (!keep_ink) return r;
-  r.ink.assign(static_cast<size_t>(b.width) * b.rows, 0);
+  std::vector<uint8_t> ink(static_cast<size_t>(b.width) * b.rows, 0);
   // A grey level of 0 never counts as ink, whatever the threshold.
   const int cut = std::max(threshold, 1);
+  int x0 = b.width, x1 = -1, y0 = b.rows, y1 = -1;
   for (int y = 0; y < b.rows; ++y) {
     const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
     for (int x = 0; x < b.width; ++x) {
       bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x] >= cut;
-      r.ink[static_cast<size_t>(y) * b.width + x] = on ? 1 : 0;
+      if (!on) continue;
+      ink[static_cast<size_t>(y) * b.width + x] = 1;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
   }
+  // The box is cut to the ink: a bitmap's blank margins must not widen the cell.
+  if (x1 < 0) {
+    b.width = b.rows = b.left = b.top = 0;
+    return r;
+  }
+  const int width = x1 - x0 + 1, rows = y1 - y0 + 1;
+  if (keep_ink) {
+    r.ink.assign(static_cast<size_t>(width) * rows, 0);
+    for (int y = 0; y < rows; ++y)
+      std::copy_n(ink.begin() + static_cast<ptrdiff_t>(y + y0) * b.width + x0, width,
+                  r.ink.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  b.left += x0;
+  b.top -= y0;
+  b.width = width;
+  b.rows = rows;
   return r;
 }
 

@@ -106,16 +106,17 @@ std::vector<std::string> glyph_rows(const Font* font, int code) {
   return rows;
 }
 
-bool has_ink(const pcf::Glyph& g) {
-  for (const std::string& row : g.rows)
-    if (row.find('#') != std::string::npos) return true;
-  return false;
+// The first inked column from the pen, or 0 for a glyph without ink.
+int ink_left(const pcf::Glyph& g) {
+  size_t first = std::string::npos;
+  for (const std::string& row : g.rows) first = std::min(first, row.find('#'));
+  return first == std::string::npos ? 0 : g.left + static_cast<int>(first);
 }
 
 // Every glyph of every font made from a strike shows its source bitmap exactly: the
 // source's rows above the baseline end on the font's baseline row, and its columns
 // start at the pen, which a fixed-width cell moves right by the ink that reaches
-// left of it (a proportional glyph by its own).
+// furthest left of it (a proportional glyph by its own).
 TEST(BuiltFonts, StrikesKeepEveryInkPixelOfTheirSource) {
   ASSERT_EQ(chdir(BEVEL_DATA_DIR), 0) << BEVEL_DATA_DIR;
   GrSetFontPath("./");
@@ -129,8 +130,7 @@ TEST(BuiltFonts, StrikesKeepEveryInkPixelOfTheirSource) {
     ASSERT_NE(font, nullptr);
     int fixed_pen = 0;
     for (int code = font->firstchar; code <= font->lastchar; ++code)
-      if (source.glyphs.count(code) && has_ink(source.glyphs[code]))
-        fixed_pen = std::max(fixed_pen, -source.glyphs[code].left);
+      if (source.glyphs.count(code)) fixed_pen = std::max(fixed_pen, -ink_left(source.glyphs[code]));
     for (int code = font->firstchar; code <= font->lastchar; ++code) {
       SCOPED_TRACE("code " + std::to_string(code));
       const std::vector<std::string> got = glyph_rows(font, code);
@@ -138,7 +138,7 @@ TEST(BuiltFonts, StrikesKeepEveryInkPixelOfTheirSource) {
       auto it = source.glyphs.find(code);
       if (it != source.glyphs.end()) {
         const pcf::Glyph& g = it->second;
-        const int pen = font->fixed ? fixed_pen : std::max(0, -g.left);
+        const int pen = font->fixed ? fixed_pen : std::max(0, -ink_left(g));
         const int top = font->baseline + 1 - g.ascent;
         for (size_t y = 0; y < g.rows.size(); ++y)
           for (size_t x = 0; x < g.rows[y].size(); ++x) {
