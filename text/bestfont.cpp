@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bevel/text.h"
 #include "kit/le_bytes.h"
-#include "text/text.h"
 
 namespace {
 

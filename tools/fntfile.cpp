@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "bevel/text.h"
 #include "kit/le_bytes.h"
 #include "text/fnt_limits.h"
-#include "text/text.h"
 #include "tools/safefile.h"
 
 namespace fnt {

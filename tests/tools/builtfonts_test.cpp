@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bevel/text.h"
 #include "tests/tools/pcf_reader.h"
-#include "text/text.h"
 
 namespace {
 
