@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cmdline.h"
 #include "tools/fntfile.h"
 #include "tools/ftconvert.h"
 #include "tools/safefile.h"
@@ -36,18 +37,6 @@ struct Arguments {
   std::string family;
 };
 
-bool parse_int(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::atoi(text.c_str());
-  return value >= low && value <= high;
-}
-
-bool parse_range(const std::string& text, int& first, int& last) {
-  auto dash = text.find('-');
-  return dash != std::string::npos && parse_int(text.substr(0, dash), 0, 0xFFFF, first) &&
-         parse_int(text.substr(dash + 1), 0, 0xFFFF, last) && first <= last;
-}
-
 std::string stem(const std::string& path) {
   auto slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -71,12 +60,12 @@ std::string parse(int argc, char** argv, Arguments& args) {
     } else if (a == "--name") {
       if (!value(args.name)) return "--name needs a value";
     } else if (a == "--size") {
-      if (!value(v) || !parse_int(v, 1, 2048, args.convert.size)) return "--size needs a pixel size 1-2048";
+      if (!value(v) || !fnt::parse_int(v, 1, 2048, args.convert.size)) return "--size needs a pixel size 1-2048";
     } else if (a == "--threshold") {
-      if (!value(v) || !parse_int(v, 1, 255, args.convert.threshold)) return "--threshold needs a level 1-255";
+      if (!value(v) || !fnt::parse_int(v, 1, 255, args.convert.threshold)) return "--threshold needs a level 1-255";
     } else if (a == "--max-megabytes") {
       int mb = 0;
-      if (!value(v) || !parse_int(v, 1, 2047, mb)) return "--max-megabytes needs a whole number 1-2047";
+      if (!value(v) || !fnt::parse_int(v, 1, 2047, mb)) return "--max-megabytes needs a whole number 1-2047";
       args.convert.max_bytes = static_cast<uint64_t>(mb) << 20;
     } else if (a == "--clip") {
       args.convert.clip = true;
@@ -88,7 +77,7 @@ std::string parse(int argc, char** argv, Arguments& args) {
       args.convert.firstchar = 0;
       args.convert.lastchar = 255;
     } else if (a == "--range") {
-      if (!value(v) || !parse_range(v, args.convert.firstchar, args.convert.lastchar))
+      if (!value(v) || !fnt::parse_range(v, args.convert.firstchar, args.convert.lastchar))
         return "--range needs A-B with 0 <= A <= B <= 65535";
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cmdline.h"
 #include "tools/fntfile.h"
 #include "tools/safefile.h"
 #include "tools/toolmain.h"
@@ -190,18 +191,6 @@ bool render(const fnt::FontData& font, int scale, int first, int last, const std
   return sheet.write_png(output, error);
 }
 
-bool parse_int(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::atoi(text.c_str());
-  return value >= low && value <= high;
-}
-
-bool parse_range(const std::string& text, int& first, int& last) {
-  auto dash = text.find('-');
-  return dash != std::string::npos && parse_int(text.substr(0, dash), 0, 0xFFFF, first) &&
-         parse_int(text.substr(dash + 1), 0, 0xFFFF, last) && first <= last;
-}
-
 int run(int argc, char** argv) {
   int scale = 1, first = 0, last = 0xFFFF;
   std::vector<std::string> files;
@@ -212,9 +201,9 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--scale") {
-      if (i + 1 >= argc || !parse_int(argv[++i], 1, 16, scale)) return usage_error("--scale needs a factor 1-16");
+      if (i + 1 >= argc || !fnt::parse_int(argv[++i], 1, 16, scale)) return usage_error("--scale needs a factor 1-16");
     } else if (a == "--range") {
-      if (i + 1 >= argc || !parse_range(argv[++i], first, last))
+      if (i + 1 >= argc || !fnt::parse_range(argv[++i], first, last))
         return usage_error("--range needs A-B with 0 <= A <= B <= 65535");
     } else if (a.size() > 1 && a[0] == '-') {
       return usage_error("unknown option " + a);
