@@ -570,4 +570,29 @@ TEST_F(FontTools, SheetRangeAndScaleWords) {
   }
 }
 
+// A fixed-width font of 16 solid 200 x 200 glyphs: its sheet at scale 8 is about
+// 80 million pixels, within the sheet limit but not within a 60 MB address space.
+std::string solid_font() {
+  std::string s = "\x14\x02\x59\x19";
+  const int glyph_bytes = 25 * 200, count = 16;
+  const uint32_t block = glyph_bytes * count;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((block >> (8 * i)) & 0xFF);
+  for (int v : {200, 200, 65, 80, 1, 0, 150, 1}) put16(s, v);
+  const std::string name = "solid";
+  s += name + std::string(16 - name.size(), '\0') + name + std::string(16 - name.size(), '\0');
+  return s + std::string(block, '\xFF');
+}
+
+TEST_F(FontTools, MemoryRunningOutIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
+#endif
+  write("solid.fnt", solid_font());
+  ToolRun r = run("prlimit --as=60000000 " + std::string(BEVEL_FONTSHEET) + " --scale 8 " + path("solid.fnt") + " " +
+                  path("o.png"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output, "bevel-fontsheet: out of memory\n");
+  EXPECT_FALSE(fs::exists(dir_ / "o.png"));
+}
+
 }  // namespace
