@@ -384,6 +384,9 @@ TEST_F(FontTools, LargeConversionsAreSizedBeforeTheyAreMade) {
        "over the limit of 1 MB: choose a smaller --size or --range, or raise --max-megabytes"},
       {"cell beyond the format", conv(all + "--size 1000 " + kDejaVu + " " + path("o.fnt")), 1,
        "larger than a font file holds (4096 pixels a side, 32767 bytes a glyph): choose a smaller --size or --range"},
+      // The refusal names the glyphs that make the cell too large, not only the cell.
+      {"cell beyond the format, named", conv(all + "--size 1000 " + kDejaVu + " " + path("o.fnt")), 1,
+       "(the cell's height: code "},
   };
   for (const ErrorCase& c : cases) {
     ToolRun e = run(c.command);
