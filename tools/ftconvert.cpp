@@ -193,7 +193,7 @@ struct Converter::Impl {
   FontData header;
   std::vector<int> widths;
   std::vector<int> pen;    // per glyph: the pen's column in it
-  int ascent = 0;
+  int cell_ascent = 0;  // rows of the cell above the baseline
   long lost_pixels = 0;
   std::vector<int> lost_codes;
 
@@ -300,16 +300,14 @@ bool Converter::plan(FontData& out, std::vector<int>& widths, std::vector<std::s
 }
 
 bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& error) {
-  Impl& m = *this;
-  FT_Face face = m.face.get();
   int first = INT_MAX, last = -1;
   for (int code = opt.firstchar; code <= opt.lastchar; ++code)
-    if (m.box_of(code).present) {
+    if (box_of(code).present) {
       first = std::min(first, code);
       last = code;
     }
   if (last < 0) {
-    error = m.fail("has no glyphs for codes " + std::to_string(opt.firstchar) + "-" + std::to_string(opt.lastchar));
+    error = fail("has no glyphs for codes " + std::to_string(opt.firstchar) + "-" + std::to_string(opt.lastchar));
     return false;
   }
   // A file holds one contiguous range: the codes before the first glyph and after
@@ -327,7 +325,7 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
   int min_left = 0, max_right = INT_MIN, tall_code = first, deep_code = first;
   long long adv_sum = 0;
   for (int code = first; code <= last; ++code) {
-    const Box& b = m.box_of(code);
+    const Box& b = box_of(code);
     if (!b.present) continue;
     ++present;
     if (b.rows > 0 && b.width > 0) {
@@ -353,12 +351,12 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
   const bool monospaced = min_adv == max_adv;
   const bool fixed = opt.spacing == Spacing::Fixed || (opt.spacing == Spacing::Automatic && monospaced);
   if (opt.spacing == Spacing::Fixed && !monospaced) {
-    error = m.fail("is not monospaced (advances from " + std::to_string(min_adv) + " to " + std::to_string(max_adv) +
+    error = fail("is not monospaced (advances from " + std::to_string(min_adv) + " to " + std::to_string(max_adv) +
                    " pixels), so it cannot be converted with --fixed");
     return false;
   }
   if (fixed && max_adv < 1) {
-    error = m.fail("has a zero advance width");
+    error = fail("has a zero advance width");
     return false;
   }
   const std::string limit_text = " larger than a font file holds (" + std::to_string(limits::kMaxCellSide) +
@@ -369,23 +367,23 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
                                   std::to_string(ascent) + " rows above the baseline, code " +
                                   std::to_string(deep_code) + " " + std::to_string(descent) + " below)";
   if (height > limits::kMaxCellSide) {
-    error = m.fail("its cell would be " + std::to_string(height) + " pixels high" + height_text + "," + limit_text);
+    error = fail("its cell would be " + std::to_string(height) + " pixels high" + height_text + "," + limit_text);
     return false;
   }
 
-  FontData& h = m.header;
+  FontData& h = header;
   h = FontData{};
   h.height = static_cast<int>(height);
   h.firstchar = first;
   h.lastchar = last;
   h.fixed = fixed;
   h.baseline = ascent - 1;  // the last row of the letters' bodies, as in the built-in fonts
-  h.underline = std::min(underline_rows(face), h.height);
-  m.ascent = ascent;
-  m.widths.clear();
-  m.pen.clear();
-  m.lost_pixels = 0;
-  m.lost_codes.clear();
+  h.underline = std::min(underline_rows(face.get()), h.height);
+  cell_ascent = ascent;
+  widths.clear();
+  pen.clear();
+  lost_pixels = 0;
+  lost_codes.clear();
 
   auto too_large = [&](long long w) {
     return w > limits::kMaxCellSide || limits::glyph_bytes(w, h.height) > limits::kMaxGlyphBytes;
@@ -397,14 +395,14 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
     const int reach_right = opt.clip ? 0 : std::max(0, max_right - max_adv);
     h.width = max_adv + reach_left + reach_right;
     if (too_large(h.width)) {
-      error = m.fail("its cell would be " + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels" +
+      error = fail("its cell would be " + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels" +
                      height_text + "," + limit_text);
       return false;
     }
     if (reach_left > 0 || reach_right > 0) {
       std::vector<int> left_codes, right_codes;
       for (int code = first; code <= last; ++code) {
-        const Box& b = m.box_of(code);
+        const Box& b = box_of(code);
         if (!b.present || b.width <= 0 || b.rows <= 0) continue;
         if (b.left < 0) left_codes.push_back(code);
         if (b.left + b.width > max_adv) right_codes.push_back(code);
@@ -420,40 +418,40 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
                       std::to_string(max_adv) + ", as " + why_grown + "; --clip keeps the advance and cuts that ink");
     }
     for (int code = first; code <= last; ++code) {
-      m.widths.push_back(h.width);
-      m.pen.push_back(reach_left);
+      widths.push_back(h.width);
+      pen.push_back(reach_left);
     }
   } else {
     for (int code = first; code <= last; ++code) {
       // A proportional glyph is widened to its ink (overhangs such as the foot of a
       // "j" would otherwise be lost), which spaces it a little wider than its advance.
-      const Box& b = m.box_of(code);
+      const Box& b = box_of(code);
       const bool inked = b.width > 0 && b.rows > 0;
       const int left = inked ? std::min(0, b.left) : 0;
       const int right = inked ? std::max(b.advance, b.left + b.width) : b.advance;
       const int w = std::max(right - left, 0);
       if (too_large(w)) {
-        error = m.fail("the glyph of code " + std::to_string(code) + " would be " + std::to_string(w) + " x " +
+        error = fail("the glyph of code " + std::to_string(code) + " would be " + std::to_string(w) + " x " +
                        std::to_string(h.height) + " pixels" + height_text + "," + limit_text);
         return false;
       }
-      m.widths.push_back(w);
-      m.pen.push_back(-left);
+      widths.push_back(w);
+      pen.push_back(-left);
     }
     h.width = static_cast<int>((adv_sum + present / 2) / present);
   }
   FontData sized = h;
   sized.name = "x";
   sized.family = "x";
-  const uint64_t file_bytes = encode_head(sized, m.widths).size() + block_bytes(sized, m.widths);
+  const uint64_t file_bytes = encode_head(sized, widths).size() + block_bytes(sized, widths);
   if (file_bytes > opt.max_bytes) {
-    error = m.fail("the font would take " + megabytes(file_bytes) + " (" + std::to_string(present) +
+    error = fail("the font would take " + megabytes(file_bytes) + " (" + std::to_string(present) +
                    " glyphs in a cell " + std::to_string(h.height) + " pixels high), over the limit of " +
                    megabytes(opt.max_bytes) + ": choose a smaller --size or --range, or raise --max-megabytes");
     return false;
   }
-  if (block_bytes(sized, m.widths) > limits::kMaxGlyphBlock) {
-    error = m.fail("the glyph block would exceed the 2 GB a font file holds: choose a smaller --size or --range");
+  if (block_bytes(sized, widths) > limits::kMaxGlyphBlock) {
+    error = fail("the glyph block would exceed the 2 GB a font file holds: choose a smaller --size or --range");
     return false;
   }
   return true;
@@ -481,7 +479,7 @@ bool Converter::glyph(int k, Glyph& out, std::string& error) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.width; ++x) {
       if (!r->ink[static_cast<size_t>(y) * b.width + x]) continue;
-      const int gx = pen + b.left + x, gy = m.ascent - b.top + y;
+      const int gx = pen + b.left + x, gy = m.cell_ascent - b.top + y;
       if (gx < 0 || gx >= width || gy < 0 || gy >= height)
         ++lost;
       else
