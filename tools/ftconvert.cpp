@@ -42,8 +42,10 @@ struct Rendered {
   std::vector<uint8_t> ink;  // width * rows, 1 = ink
 };
 
-int pixels_26_6(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
-int ceil_26_6(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+// 26.6 fixed point to whole pixels, within +-2^30 whatever a damaged face says.
+FT_Pos clamp_26_6(FT_Pos v) { return std::clamp<FT_Pos>(v, -(FT_Pos{1} << 36), FT_Pos{1} << 36); }
+int pixels_26_6(FT_Pos v) { return static_cast<int>((clamp_26_6(v) + 32) >> 6); }
+int ceil_26_6(FT_Pos v) { return static_cast<int>((clamp_26_6(v) + 63) >> 6); }
 
 std::string strike_list(FT_Face face) {
   std::string list;
@@ -251,15 +253,17 @@ std::optional<Box> outline_box(FT_Face face, int code, std::string& error) {
   const FT_Glyph_Metrics& gm = face->glyph->metrics;
   b.present = true;
   b.advance = pixels_26_6(face->glyph->advance.x);
-  const int left = static_cast<int>(gm.horiBearingX >> 6) + 1;
-  const int right = ceil_26_6(gm.horiBearingX + gm.width) - 1;
-  const int top = ceil_26_6(gm.horiBearingY) - 1;
-  const int bottom = static_cast<int>((gm.horiBearingY - gm.height) >> 6) + 1;
+  // In 64 bits and clamped: a damaged face's metrics can be anything.
+  auto pixels = [](long long v) { return std::clamp<long long>(v, -(1LL << 30), 1LL << 30); };
+  const long long left = pixels((static_cast<long long>(gm.horiBearingX) >> 6) + 1);
+  const long long right = pixels(((static_cast<long long>(gm.horiBearingX) + gm.width + 63) >> 6) - 1);
+  const long long top = pixels(((static_cast<long long>(gm.horiBearingY) + 63) >> 6) - 1);
+  const long long bottom = pixels(((static_cast<long long>(gm.horiBearingY) - gm.height) >> 6) + 1);
   if (right > left && top > bottom) {
-    b.left = left;
-    b.width = right - left;
-    b.top = top;
-    b.rows = top - bottom;
+    b.left = static_cast<int>(left);
+    b.width = static_cast<int>(right - left);
+    b.top = static_cast<int>(top);
+    b.rows = static_cast<int>(top - bottom);
   }
   return b;
 }
@@ -319,11 +323,11 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
 
   // The cell holds the font's ascent and descent, widened to the ink of every glyph
   // so that accented capitals and deep descenders are never cut.
-  int ascent = ceil_26_6(face->size->metrics.ascender);
-  int descent = ceil_26_6(-face->size->metrics.descender);
-  int min_adv = INT_MAX, max_adv = 0, present = 0;
-  int min_left = 0, max_right = INT_MIN, tall_code = first, deep_code = first;
-  long long adv_sum = 0;
+  // Extents are 64-bit: a damaged face can place ink anywhere an int reaches.
+  long long ascent = ceil_26_6(face->size->metrics.ascender);
+  long long descent = ceil_26_6(-face->size->metrics.descender);
+  int min_adv = INT_MAX, max_adv = 0, present = 0, tall_code = first, deep_code = first;
+  long long min_left = 0, max_right = 0, adv_sum = 0;
   for (int code = first; code <= last; ++code) {
     const Box& b = box_of(code);
     if (!b.present) continue;
@@ -333,12 +337,12 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
         ascent = b.top;
         tall_code = code;
       }
-      if (b.rows - b.top > descent) {
-        descent = b.rows - b.top;
+      if (static_cast<long long>(b.rows) - b.top > descent) {
+        descent = static_cast<long long>(b.rows) - b.top;
         deep_code = code;
       }
-      min_left = std::min(min_left, b.left);
-      max_right = std::max(max_right, b.left + b.width);
+      min_left = std::min<long long>(min_left, b.left);
+      max_right = std::max(max_right, static_cast<long long>(b.left) + b.width);
     }
     min_adv = std::min(min_adv, b.advance);
     max_adv = std::max(max_adv, b.advance);
@@ -346,7 +350,7 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
   }
   if (ascent < 1) ascent = 1;
   if (descent < 0) descent = 0;
-  const long long height = static_cast<long long>(ascent) + descent;
+  const long long height = ascent + descent;
 
   const bool monospaced = min_adv == max_adv;
   const bool fixed = opt.spacing == Spacing::Fixed || (opt.spacing == Spacing::Automatic && monospaced);
@@ -377,9 +381,9 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
   h.firstchar = first;
   h.lastchar = last;
   h.fixed = fixed;
-  h.baseline = ascent - 1;  // the last row of the letters' bodies, as in the built-in fonts
+  h.baseline = static_cast<int>(ascent) - 1;  // the last row of the letters' bodies, as in the built-in fonts
   h.underline = std::min(underline_rows(face.get()), h.height);
-  cell_ascent = ascent;
+  cell_ascent = static_cast<int>(ascent);
   widths.clear();
   pen.clear();
   lost_pixels = 0;
@@ -391,14 +395,15 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
   if (fixed) {
     // The cell holds every glyph's ink: the pen moves right by the ink that reaches
     // left of it, and the cell widens by the ink that passes the advance.
-    const int reach_left = opt.clip ? 0 : -min_left;
-    const int reach_right = opt.clip ? 0 : std::max(0, max_right - max_adv);
-    h.width = max_adv + reach_left + reach_right;
-    if (too_large(h.width)) {
-      error = fail("its cell would be " + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels" +
-                     height_text + "," + limit_text);
+    const long long reach_left = opt.clip ? 0 : -min_left;
+    const long long reach_right = opt.clip ? 0 : std::max(0LL, max_right - max_adv);
+    const long long width = max_adv + reach_left + reach_right;
+    if (too_large(width)) {
+      error = fail("its cell would be " + std::to_string(width) + " x " + std::to_string(h.height) + " pixels" +
+                   height_text + "," + limit_text);
       return false;
     }
+    h.width = static_cast<int>(width);
     if (reach_left > 0 || reach_right > 0) {
       std::vector<int> left_codes, right_codes;
       for (int code = first; code <= last; ++code) {
@@ -419,7 +424,7 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
     }
     for (int code = first; code <= last; ++code) {
       widths.push_back(h.width);
-      pen.push_back(reach_left);
+      pen.push_back(static_cast<int>(reach_left));
     }
   } else {
     for (int code = first; code <= last; ++code) {
@@ -427,16 +432,16 @@ bool Converter::Impl::lay_out(std::vector<std::string>& notes, std::string& erro
       // "j" would otherwise be lost), which spaces it a little wider than its advance.
       const Box& b = box_of(code);
       const bool inked = b.width > 0 && b.rows > 0;
-      const int left = inked ? std::min(0, b.left) : 0;
-      const int right = inked ? std::max(b.advance, b.left + b.width) : b.advance;
-      const int w = std::max(right - left, 0);
+      const long long left = inked ? std::min(0, b.left) : 0;
+      const long long right = inked ? std::max<long long>(b.advance, static_cast<long long>(b.left) + b.width) : b.advance;
+      const long long w = std::max(right - left, 0LL);
       if (too_large(w)) {
         error = fail("the glyph of code " + std::to_string(code) + " would be " + std::to_string(w) + " x " +
                        std::to_string(h.height) + " pixels" + height_text + "," + limit_text);
         return false;
       }
-      widths.push_back(w);
-      pen.push_back(-left);
+      widths.push_back(static_cast<int>(w));
+      pen.push_back(static_cast<int>(-left));
     }
     h.width = static_cast<int>((adv_sum + present / 2) / present);
   }
@@ -479,7 +484,8 @@ bool Converter::glyph(int k, Glyph& out, std::string& error) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.width; ++x) {
       if (!r->ink[static_cast<size_t>(y) * b.width + x]) continue;
-      const int gx = pen + b.left + x, gy = m.cell_ascent - b.top + y;
+      const long long gx = static_cast<long long>(pen) + b.left + x;
+      const long long gy = static_cast<long long>(m.cell_ascent) - b.top + y;
       if (gx < 0 || gx >= width || gy < 0 || gy >= height)
         ++lost;
       else
