@@ -49,12 +49,18 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "bevel-fontdir: expected -o OUTPUT and at least one font\n%s", kUsage);
     return 2;
   }
+  fnt::OutputFile out;
+  std::string error;
+  // The output is checked before any font is read.
+  if (!out.open(output, error)) {
+    std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
+    return 1;
+  }
   std::vector<uint8_t> dir;
   put32(dir, GR_FONTDIR_MAGIC);
   put32(dir, static_cast<uint32_t>(inputs.size()));
   for (const std::string& path : inputs) {
     fnt::FontData font;
-    std::string error;
     if (!fnt::load(path, font, error)) {
       std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
       return 1;
@@ -67,8 +73,9 @@ int run(int argc, char** argv) {
     auto header = fnt::header_block(font);
     dir.insert(dir.end(), header.begin(), header.end());
   }
-  std::string error;
-  if (!fnt::write_file(output, dir, error)) {
+  // A failed write is reported by commit().
+  out.write(dir.data(), dir.size());
+  if (!out.commit(error)) {
     std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
     return 1;
   }

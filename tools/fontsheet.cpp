@@ -58,7 +58,8 @@ class Sheet {
         if ((kDigits[index] >> (14 - (j * 3 + i))) & 1) fill(x + i * scale, y + j * scale, scale, scale, Label);
   }
 
-  bool write_png(const std::string& path, std::string& error) const;
+  // Writes the sheet to `out` (opened by the caller before any work) and commits it.
+  bool write_png(fnt::OutputFile& out, const std::string& path, std::string& error) const;
 
  private:
   bool encode_png(FILE* file) const;
@@ -88,9 +89,7 @@ bool Sheet::encode_png(FILE* file) const {
   return ok;
 }
 
-bool Sheet::write_png(const std::string& path, std::string& error) const {
-  fnt::OutputFile out;
-  if (!out.open(path, error)) return false;
+bool Sheet::write_png(fnt::OutputFile& out, const std::string& path, std::string& error) const {
   if (!encode_png(out.stream())) {
     error = path + ": cannot write the PNG image";
     return false;
@@ -136,8 +135,8 @@ std::vector<int> rows_to_show(const fnt::FontData& font, int first, int last) {
 
 constexpr int64_t kMaxSheetPixels = 200'000'000;
 
-bool render(const fnt::FontData& font, int scale, int first, int last, const std::string& output,
-            std::string& error) {
+bool render(const fnt::FontData& font, int scale, int first, int last, fnt::OutputFile& out,
+            const std::string& output, std::string& error) {
   first = std::max(first, font.firstchar);
   last = std::min(last, font.lastchar);
   const std::vector<int> rows = rows_to_show(font, first, last);
@@ -188,7 +187,7 @@ bool render(const fnt::FontData& font, int scale, int first, int last, const std
       sheet.glyph(*g, font.height, cx, cy, scale);
     }
   }
-  return sheet.write_png(output, error);
+  return sheet.write_png(out, output, error);
 }
 
 int run(int argc, char** argv) {
@@ -214,7 +213,10 @@ int run(int argc, char** argv) {
   if (files.size() != 2) return usage_error("expected a font and an output file");
   fnt::FontData font;
   std::string error;
-  if (!fnt::load(files[0], font, error) || !render(font, scale, first, last, files[1], error)) {
+  fnt::OutputFile out;
+  // The output is checked before the font is read or the sheet drawn.
+  if (!out.open(files[1], error) || !fnt::load(files[0], font, error) ||
+      !render(font, scale, first, last, out, files[1], error)) {
     std::fprintf(stderr, "bevel-fontsheet: %s\n", error.c_str());
     return 1;
   }

@@ -169,14 +169,4 @@ bool OutputFile::commit(std::string& error) {
   return true;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  OutputFile out;
-  if (!out.open(path, error)) return false;
-  if (!out.write(bytes.data(), bytes.size())) {
-    out.commit(error);
-    return false;
-  }
-  return out.commit(error);
-}
-
 }  // namespace fnt

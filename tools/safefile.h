@@ -31,6 +31,7 @@ class OutputFile {
 
   bool open(const std::string& target, std::string& error);
   FILE* stream() const { return file_; }
+  // False once any write has failed; commit() then reports the failure.
   bool write(const void* data, size_t bytes);
   // Flushes, syncs, closes and renames; `error` names the target.
   bool commit(std::string& error);
@@ -43,8 +44,5 @@ class OutputFile {
   bool failed_ = false;
   int errno_ = 0;  // of the first failed write
 };
-
-// One buffer to `path`, through an OutputFile.
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace fnt
