@@ -2,10 +2,12 @@
 // program's widgets on 640 x 480, 800 x 600 and 1024 x 768 screens, hold every ink
 // pixel of the X11 strikes they come from, and are named for their cells.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -113,10 +115,36 @@ int ink_left(const pcf::Glyph& g) {
   return first == std::string::npos ? 0 : g.left + static_cast<int>(first);
 }
 
-// Every glyph of every font made from a strike shows its source bitmap exactly: the
-// source's rows above the baseline end on the font's baseline row, and its columns
-// start at the pen, which a fixed-width cell moves right by the ink that reaches
-// furthest left of it (a proportional glyph by its own).
+// Every glyph of `font` shows its source bitmap exactly: the source's rows above the
+// baseline end on the font's baseline row, and its columns start at the pen, which
+// a fixed-width cell moves right by the ink that reaches furthest left of it (a
+// proportional glyph by its own).
+void expect_source_pixels(const Font* font, pcf::Font& source) {
+  int fixed_pen = 0;
+  for (int code = font->firstchar; code <= font->lastchar; ++code)
+    if (source.glyphs.count(code)) fixed_pen = std::max(fixed_pen, -ink_left(source.glyphs[code]));
+  for (int code = font->firstchar; code <= font->lastchar; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    const std::vector<std::string> got = glyph_rows(font, code);
+    std::vector<std::string> want(got.size(), std::string(got.empty() ? 0 : got[0].size(), '.'));
+    auto it = source.glyphs.find(code);
+    if (it != source.glyphs.end()) {
+      const pcf::Glyph& g = it->second;
+      const int pen = font->fixed ? fixed_pen : std::max(0, -ink_left(g));
+      const int top = font->baseline + 1 - g.ascent;
+      for (size_t y = 0; y < g.rows.size(); ++y)
+        for (size_t x = 0; x < g.rows[y].size(); ++x) {
+          if (g.rows[y][x] != '#') continue;
+          const int gx = pen + g.left + static_cast<int>(x), gy = top + static_cast<int>(y);
+          ASSERT_TRUE(gy >= 0 && gy < font->height && gx >= 0 && gx < static_cast<int>(want[0].size()))
+              << "source pixel " << x << "," << y << " falls outside the glyph";
+          want[static_cast<size_t>(gy)][static_cast<size_t>(gx)] = '#';
+        }
+    }
+    ASSERT_EQ(got, want);
+  }
+}
+
 TEST(BuiltFonts, StrikesKeepEveryInkPixelOfTheirSource) {
   ASSERT_EQ(chdir(BEVEL_DATA_DIR), 0) << BEVEL_DATA_DIR;
   GrSetFontPath("./");
@@ -128,30 +156,32 @@ TEST(BuiltFonts, StrikesKeepEveryInkPixelOfTheirSource) {
     ASSERT_TRUE(pcf::read(f.source, source));
     const Font* font = GrLoadFont(f.name.c_str());
     ASSERT_NE(font, nullptr);
-    int fixed_pen = 0;
-    for (int code = font->firstchar; code <= font->lastchar; ++code)
-      if (source.glyphs.count(code)) fixed_pen = std::max(fixed_pen, -ink_left(source.glyphs[code]));
-    for (int code = font->firstchar; code <= font->lastchar; ++code) {
-      SCOPED_TRACE("code " + std::to_string(code));
-      const std::vector<std::string> got = glyph_rows(font, code);
-      std::vector<std::string> want(got.size(), std::string(got.empty() ? 0 : got[0].size(), '.'));
-      auto it = source.glyphs.find(code);
-      if (it != source.glyphs.end()) {
-        const pcf::Glyph& g = it->second;
-        const int pen = font->fixed ? fixed_pen : std::max(0, -ink_left(g));
-        const int top = font->baseline + 1 - g.ascent;
-        for (size_t y = 0; y < g.rows.size(); ++y)
-          for (size_t x = 0; x < g.rows[y].size(); ++x) {
-            if (g.rows[y][x] != '#') continue;
-            const int gx = pen + g.left + static_cast<int>(x), gy = top + static_cast<int>(y);
-            ASSERT_TRUE(gy >= 0 && gy < font->height && gx >= 0 && gx < static_cast<int>(want[0].size()))
-                << "source pixel " << x << "," << y << " falls outside the glyph";
-            want[static_cast<size_t>(gy)][static_cast<size_t>(gx)] = '#';
-          }
-      }
-      ASSERT_EQ(got, want);
-    }
+    expect_source_pixels(font, source);
   }
+}
+
+// The same strikes over all of Latin-1, whose fractions and accented capitals reach
+// further than the letters (the 12-point Courier's fractions pass its advance).
+TEST(BuiltFonts, StrikesOverLatin1KeepEveryInkPixel) {
+  const std::string dir = "/tmp/bevel-latin1-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  GrSetFontPath((dir + "/").c_str());
+  for (const StrikeFont& f : strike_fonts()) {
+    SCOPED_TRACE(f.name + " from " + f.source);
+    const std::string out = dir + "/" + f.name + ".fnt";
+    const std::string command = std::string(BEVEL_FONTCONV) + " --latin1 --family x " + f.source + " " + out +
+                                " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    pcf::Font source;
+    ASSERT_TRUE(pcf::read(f.source, source));
+    const Font* font = GrLoadFont(f.name.c_str());
+    ASSERT_NE(font, nullptr);
+    EXPECT_LE(font->firstchar, 32);
+    EXPECT_EQ(font->lastchar, 255);
+    expect_source_pixels(font, source);
+    std::remove(out.c_str());
+  }
+  rmdir(dir.c_str());
 }
 
 // "cour7x13" is a 7 x 13 cell, "times15" 15 rows: the name is what fonts.dir and
