@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,7 +13,9 @@
 namespace bevel::kit {
 namespace {
 
-bool is_stand_in(std::string_view video) { return video == "offscreen" || video == "dummy"; }
+// SDL's video drivers that show nothing: "evdev" is the dummy one reading the
+// console's input devices.
+bool is_stand_in(std::string_view video) { return video == "offscreen" || video == "dummy" || video == "evdev"; }
 
 // Whether the user asked SDL for `video` by name (SDL_VIDEODRIVER, which SDL reads as
 // its hint; a comma-separated list in newer SDLs).
@@ -82,18 +85,72 @@ bool is_video(const char* name) {
   return video != nullptr && std::strcmp(video, name) == 0;
 }
 
+// What libwayland says when it cannot connect, kept for the driver's own line:
+// left to itself it prints "error: XDG_RUNTIME_DIR is invalid..." on a machine
+// that has no Wayland at all, where X11 or nothing is the answer.
+char wayland_message[200];
+
+void keep_wayland_message(const char* format, va_list args) {
+  std::vsnprintf(wayland_message, sizeof wayland_message, format, args);
+  const size_t n = std::strlen(wayland_message);
+  if (n > 0 && wayland_message[n - 1] == '\n') wayland_message[n - 1] = '\0';
+}
+
+void say_wayland_message(const char* format, va_list args) {
+  std::fputs("bevel: sdl driver: wayland: ", stderr);
+  std::vfprintf(stderr, format, args);
+}
+
+using WaylandLogHandler = void (*)(const char*, va_list);
+void set_wayland_log(WaylandLogHandler handler) {
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+  if (wayland == nullptr) return;
+  using SetHandler = void (*)(WaylandLogHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client"))) set(handler);
+}
+
+// Tries SDL's video back ends in SDL's order, leaving out the stand-ins. false with
+// *error listing what each said.
+bool open_real_display(std::string* error) {
+  std::string tried;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string video = SDL_GetVideoDriver(i);
+    if (is_stand_in(video)) continue;
+    const bool wayland = video == "wayland";
+    if (wayland) {
+      wayland_message[0] = '\0';
+      set_wayland_log(keep_wayland_message);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, video.c_str());
+    const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (wayland) set_wayland_log(say_wayland_message);
+    if (opened) return true;
+    std::string why = SDL_GetError();
+    if (wayland && wayland_message[0] != '\0') why += std::string(" (") + wayland_message + ")";
+    tried += (tried.empty() ? "" : "; ") + video + ": " + why;
+  }
+  *error = "it cannot reach a display (" + tried + ")";
+  return false;
+}
+
 }  // namespace
 
 bool open_sdl_video(bool named_driver, std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("it cannot reach a display: ") + SDL_GetError();
-    return false;
-  }
-  const char* video = SDL_GetCurrentVideoDriver();
-  if (video != nullptr && is_stand_in(video) && !(named_driver && asked_for(video))) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    *error = std::string("it cannot reach a display: no X11, Wayland or KMS display opens, and SDL's ") + video +
-             " video driver shows nothing (name it in SDL_VIDEODRIVER to use it all the same)";
+  // SDL_VIDEODRIVER set by the user: theirs is the only one tried.
+  const bool user_choice = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+  if (user_choice) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *error = std::string("it cannot reach a display: ") + SDL_GetError();
+      return false;
+    }
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video != nullptr && is_stand_in(video) && !(named_driver && asked_for(video))) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      *error = std::string("it cannot reach a display: SDL's ") + video + " video driver shows nothing";
+      return false;
+    }
+  } else if (!open_real_display(error)) {
     return false;
   }
   if (is_video("x11")) watch_x_connection();
@@ -122,7 +179,8 @@ bool display_has_gpu(SDL_Window* window) {
   }
   // The stand-ins have no GPU. Other back ends (Wayland, KMS/DRM) give a window no
   // surface of its own: SDL would make one out of a renderer anyway.
-  return !is_video("offscreen") && !is_video("dummy");
+  const char* video = SDL_GetCurrentVideoDriver();
+  return video != nullptr && !is_stand_in(video);
 }
 
 }  // namespace bevel::kit

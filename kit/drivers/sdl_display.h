@@ -9,7 +9,7 @@
 namespace bevel::kit {
 
 // Starts SDL's video on a real display (X11, Wayland, KMS/DRM...). SDL's stand-ins
-// that show nothing and give no input (its "offscreen" and "dummy" video drivers)
+// that show nothing and give no input (its "offscreen", "dummy" and "evdev" video drivers)
 // count only when the user named them (SDL_VIDEODRIVER) and `named_driver` is set
 // (BEVEL_DRIVER named sdl): the default choice never takes them. false with *error
 // saying why, SDL's video then stopped again.
