@@ -49,8 +49,8 @@ void present_changed_frame() {
   presenter->present();
 }
 
-// The driver's conversion alone, over the same frame into a buffer of the texture's
-// shape: what presenting costs before SDL copies the texture to the window.
+// The driver's conversion alone, as into a window surface, over the same frame into a
+// buffer of the surface's shape: what presenting costs besides finding the changed rows.
 struct Converted {
   std::vector<uint8_t> frame = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight);
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
@@ -71,9 +71,10 @@ void convert_frame() {
   uint32_t table[256];  // the driver's own copy, as in the driver
   std::memcpy(table, c.table, sizeof table);
   for (int y = 0; y < kHeight; ++y) {
-    kit::convert_indexed_row(c.pixels.data() + static_cast<size_t>(y) * kWidth, c.frame.data() + y * kWidth, kWidth,
-                             table);
+    kit::convert_indexed_row_streamed(c.pixels.data() + static_cast<size_t>(y) * kWidth, c.frame.data() + y * kWidth,
+                                      kWidth, table);
   }
+  kit::finish_streamed_rows();
 }
 
 struct SdlFrames {

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bevel::kit {
 
@@ -12,6 +17,34 @@ namespace bevel::kit {
 // compiler knows, and the loop stays one load, one look-up and one store a pixel.
 inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   for (int x = 0; x < n; ++x) out[x] = table[in[x]];
+}
+
+// The same for a target that another process reads (a window surface the display
+// server copies from): whole 16-byte lines are written past the cache, which spares
+// reading each line in before overwriting it, a third of the time of a frame. The
+// caller ends a series of these with finish_streamed_rows() before the target is read.
+inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = table[in[x]];
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    const __m128i a = _mm_setr_epi32(int(table[v & 0xFF]), int(table[v >> 8 & 0xFF]), int(table[v >> 16 & 0xFF]),
+                                     int(table[v >> 24 & 0xFF]));
+    const __m128i b = _mm_setr_epi32(int(table[v >> 32 & 0xFF]), int(table[v >> 40 & 0xFF]),
+                                     int(table[v >> 48 & 0xFF]), int(table[v >> 56]));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), b);
+  }
+#endif
+  for (; x < n; ++x) out[x] = table[in[x]];
+}
+
+inline void finish_streamed_rows() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 // The same, each pixel `scale` times side by side (the caller copies the row down

@@ -297,7 +297,7 @@ class SdlDriver final : public Driver {
   // Converts the frame rows of `area` (as last taken) into `out`, a 32-bit image
   // of `pitch` bytes a row whose top-left pixel shows the area's top-left one, each
   // frame pixel as a scale x scale block.
-  void convert_area(const Area& area, uint8_t* out, int pitch, int scale) const {
+  void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
     const int bpp = direct_table_.empty() ? 1 : 2;
     const size_t row_bytes = size_t(width_) * bpp;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
@@ -306,7 +306,9 @@ class SdlDriver final : public Driver {
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
       const uint8_t* in = shown_frame_.data() + size_t(area.y + y) * row_bytes + size_t(area.x) * bpp;
-      if (bpp == 1 && scale == 1) {
+      if (bpp == 1 && scale == 1 && streamed) {
+        convert_indexed_row_streamed(row, in, area.w, table);
+      } else if (bpp == 1 && scale == 1) {
         convert_indexed_row(row, in, area.w, table);
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
@@ -315,6 +317,7 @@ class SdlDriver final : public Driver {
       }
       for (int k = 1; k < scale; ++k) std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * pitch, row, out_bytes);
     }
+    if (streamed) finish_streamed_rows();
   }
 
   // --- the pointer -------------------------------------------------------------------
@@ -372,7 +375,7 @@ class SdlDriver final : public Driver {
   void paint_area(const SDL_Rect& dst, const Area& area) {
     if (area.empty()) return;
     const SDL_Rect at = on_surface(dst, area);
-    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_);
+    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, true);
   }
 
   // The arrow over the frame, cut at the frame's edges like anything drawn on the screen.
@@ -455,7 +458,8 @@ class SdlDriver final : public Driver {
     int pitch = 0;
     const SDL_Rect band = {0, rows.first, frame.width, rows.count};
     if (SDL_LockTexture(frame_texture_, &band, &pixels, &pitch) != 0) return;
-    convert_area({0, rows.first, frame.width, rows.count}, static_cast<uint8_t*>(pixels), pitch, 1);
+    // SDL copies the texture next: its lines are best left in the cache.
+    convert_area({0, rows.first, frame.width, rows.count}, static_cast<uint8_t*>(pixels), pitch, 1, false);
     SDL_UnlockTexture(frame_texture_);
   }
 
