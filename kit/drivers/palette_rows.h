@@ -41,6 +41,22 @@ inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n
   for (; x < n; ++x) out[x] = table[in[x]];
 }
 
+// RGB555 pixels of the 32768-colour mode the same way, through a table of 32768 entries.
+inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n, const uint32_t* table) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = table[in[x] & 0x7FFF];
+  for (; x + 4 <= n; x += 4) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    const __m128i a = _mm_setr_epi32(int(table[v & 0x7FFF]), int(table[v >> 16 & 0x7FFF]),
+                                     int(table[v >> 32 & 0x7FFF]), int(table[v >> 48 & 0x7FFF]));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), a);
+  }
+#endif
+  for (; x < n; ++x) out[x] = table[in[x] & 0x7FFF];
+}
+
 inline void finish_streamed_rows() {
 #if defined(__SSE2__)
   _mm_sfence();

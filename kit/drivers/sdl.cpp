@@ -312,6 +312,8 @@ class SdlDriver final : public Driver {
         convert_indexed_row(row, in, area.w, table);
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
+      } else if (scale == 1 && streamed) {
+        convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data());
       } else {
         convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data(), scale);
       }
