@@ -36,7 +36,8 @@ int GrNumColors() { return bevel::kit::kit_services->num_colors(); }
 
 extern "C" {
 
-__attribute__((visibility("default"))) extern const char bevel_driver_module_abi[] = BEVEL_DRIVER_MODULE_ABI;
+__attribute__((visibility("default"))) extern const char bevel_driver_module_abi[];
+const char bevel_driver_module_abi[] = BEVEL_DRIVER_MODULE_ABI;
 
 __attribute__((visibility("default"))) const bevel::kit::DriverEntry* bevel_driver_module(
     const bevel::kit::DriverServices* services) {
