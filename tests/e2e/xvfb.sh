@@ -37,6 +37,9 @@ xvfb_start() {
   local work=$1
   command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwd >/dev/null ||
     fail "Xvfb, xdotool and xwd are needed (scripts/bootstrap installs them)"
+  # A display file left by an earlier server would be read before the new one
+  # empties it.
+  rm -f "$work/display"
   # -noreset: a server that resets when its last client leaves refuses connections
   # meanwhile, and tests that end one program and start the next hit that moment.
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
