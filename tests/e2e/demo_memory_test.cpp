@@ -223,6 +223,12 @@ TEST_F(DemoRun, CommittedScriptRunsFifteenPressesAndEndsWithStatusZero) {
   const DemoResult run = run_demo(data_copy("committed"), committed);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
+  // At the end the bevel shows whole on the right of each face as well.
+  ASSERT_FALSE(run.picture.px.empty());
+  for (int top : {100, 250}) {
+    EXPECT_EQ(run.picture.at(95, top + 50), Wcp.button_highlight);
+    EXPECT_EQ(run.picture.at(204, top + 50), Wcp.button_shadow);
+  }
   const Picture expected = expected_after(presses);
   ASSERT_EQ(run.picture.px.size(), expected.px.size());
   EXPECT_TRUE(run.picture.px == expected.px) << "first difference " << first_difference(run.picture, expected);
@@ -243,11 +249,13 @@ TEST_F(DemoRun, AfterEveryPressBothButtonsAreRaisedAndItsLineIsPrinted) {
     EXPECT_EQ(run.status, 2) << "the driver's exit for a script that ran out";
     EXPECT_NE(run.err.find("ran out"), std::string::npos) << run.err;
     ASSERT_FALSE(run.picture.px.empty());
-    // Bevel pixels above and below the face (the labels spill over its sides) and
-    // left of the text window (whose changed cells are painted over the buttons).
+    // The bevel above, below and left of each face, beside the label's middle
+    // too: the labels stay inside their faces. (The text window's changed cells
+    // are painted over the buttons' right sides.)
     for (int top : {100, 250}) {
       EXPECT_EQ(run.picture.at(120, top - 3), highlight);
       EXPECT_EQ(run.picture.at(95, top - 2), highlight);
+      EXPECT_EQ(run.picture.at(95, top + 50), highlight);
       EXPECT_EQ(run.picture.at(95, top + 102), highlight);
       EXPECT_EQ(run.picture.at(120, top + 103), shadow);
     }
