@@ -43,9 +43,7 @@ bool fill(BuiltinFont& b) {
   std::strncpy(f.name, b.name, sizeof f.name - 1);
   std::strncpy(f.family, "pc", sizeof f.family - 1);
   f.glyphsize = static_cast<int16_t>(b.height);
-  // The service's tables are read-only; the record's type is shared with loaded
-  // fonts, whose blocks it never writes either.
-  f.bitmap = const_cast<uint8_t*>(table);
+  f.bitmap = table;
   return true;
 }
 

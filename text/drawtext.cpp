@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "text/clamp.h"
 #include "text/cursorbracket.h"
@@ -101,30 +103,32 @@ void paintWalk(const Layout& l, int64_t px, int64_t py, int w, int h, const uint
 }
 
 // A copy of the glyph whose last `u` rows are solid foreground, in memory taken
-// once per call and sized for the font's largest glyph.
+// once per call and sized for the font's largest glyph. Without that memory the
+// glyph is drawn as it is, not underlined.
 class UnderlineScratch {
  public:
   explicit UnderlineScratch(const Font& font) : font_(font) {}
-  ~UnderlineScratch() { _GrFree(bytes_); }
-  UnderlineScratch(const UnderlineScratch&) = delete;
-  UnderlineScratch& operator=(const UnderlineScratch&) = delete;
 
   const uint8_t* underlined(const uint8_t* glyph, int w, int h, int u) {
-    if (bytes_ == nullptr) {
+    if (bytes_.empty()) {
       int widest = font_.fixed ? font_.width : font_.maxwidth;
-      bytes_ = static_cast<uint8_t*>(_GrMalloc(static_cast<size_t>((widest + 7) / 8) * font_.height));
-      if (bytes_ == nullptr) return glyph;
+      try {
+        bytes_.resize(static_cast<size_t>((widest + 7) / 8) * font_.height);
+      } catch (const std::bad_alloc&) {
+        return glyph;
+      }
+      if (bytes_.empty()) return glyph;
     }
     size_t rowbytes = static_cast<size_t>((w + 7) / 8);
     u = std::min(u, h);
-    std::memcpy(bytes_, glyph, rowbytes * (h - u));
-    std::memset(bytes_ + rowbytes * (h - u), 0xFF, rowbytes * u);
-    return bytes_;
+    std::memcpy(bytes_.data(), glyph, rowbytes * (h - u));
+    std::memset(bytes_.data() + rowbytes * (h - u), 0xFF, rowbytes * u);
+    return bytes_.data();
   }
 
  private:
   const Font& font_;
-  uint8_t* bytes_ = nullptr;
+  std::vector<uint8_t> bytes_;
 };
 
 struct Pen {

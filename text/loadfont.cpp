@@ -57,12 +57,17 @@ struct OpenFile {
   }
 };
 
-// Reads the glyph block of `blocksize` bytes, refusing a block that the file does
-// not hold or that is shorter than the `needed` bytes its glyphs take.
-uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
-  if (static_cast<long>(blocksize) < needed) return nullptr;
+// Whether the glyph block of `blocksize` bytes can be read: the file holds it, and
+// it is no shorter than the `needed` bytes its glyphs take.
+bool blockFits(const OpenFile& file, uint32_t blocksize, long needed) {
+  if (static_cast<long>(blocksize) < needed) return false;
   long remaining = _GrFileRemaining(file.handle);
-  if (remaining >= 0 && static_cast<long>(blocksize) > remaining) return nullptr;
+  return remaining < 0 || static_cast<long>(blocksize) <= remaining;
+}
+
+// Reads the glyph block of `blocksize` bytes into memory of its own, or null.
+uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
+  if (!blockFits(file, blocksize, needed)) return nullptr;
   auto* block = static_cast<uint8_t*>(_GrMalloc(blocksize));
   if (block == nullptr) return nullptr;
   if (!file.read(block, blocksize)) {
@@ -72,13 +77,15 @@ uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
   return block;
 }
 
+// The record and its glyph block share one allocation.
 Font* loadFixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
   long count = head.lastchar - head.firstchar + 1;
   long glyphsize = glyphBytes(head.width, head.height);
-  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font)));
+  if (!blockFits(file, blocksize, glyphsize * count)) return nullptr;
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + blocksize));
   if (font == nullptr) return nullptr;
-  uint8_t* block = readGlyphBlock(file, blocksize, glyphsize * count);
-  if (block == nullptr) {
+  auto* block = reinterpret_cast<uint8_t*>(font + 1);
+  if (!file.read(block, blocksize)) {
     _GrFree(font);
     return nullptr;
   }
@@ -138,9 +145,10 @@ Font* readFontFile(const char* fname) {
   return head.fixed ? loadFixed(file, head, blocksize) : loadProportional(file, head, blocksize);
 }
 
-// A proportional font's first glyph pointer is the start of its glyph block.
+// A proportional font's first glyph pointer is the start of its glyph block; a
+// fixed font's block lies in the record's own allocation.
 void freeFont(Font* font) {
-  _GrFree(font->fixed ? font->bitmap : font->glyphs[0]);
+  if (!font->fixed) _GrFree(font->glyphs[0]);
   _GrFree(font);
 }
 
