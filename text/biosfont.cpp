@@ -23,7 +23,7 @@ BuiltinFont builtins[] = {
     {"@:pc8x8.fnt", 8, 6, 3, kVgaEgaAndLater, {}},
 };
 
-bool offeredOn(const BuiltinFont& b, int adapter) {
+bool offered_on(const BuiltinFont& b, int adapter) {
   return adapter >= 0 && adapter < 32 && (b.classes >> adapter & 1u) != 0;
 }
 
@@ -53,7 +53,7 @@ Font* GrLoadBIOSFont(const char* name) {
   if (name == nullptr) return nullptr;
   for (BuiltinFont& b : builtins) {
     if (std::strcmp(name, b.name) != 0) continue;
-    if (!offeredOn(b, GrAdapterType())) return nullptr;
+    if (!offered_on(b, GrAdapterType())) return nullptr;
     if (b.record.height == 0 && !fill(b)) return nullptr;
     return &b.record;
   }

@@ -75,14 +75,18 @@ int main(int argc, char** argv) {
 
   std::string why;
   Rgb24 picture, golden;
-  if (!read_rgb(picture_path, picture, why)) return fail(name, "cannot read the picture " + picture_path.string() + ": " + why);
-  const auto keep_picture = [&] { fs::copy_file(picture_path, err_path, fs::copy_options::overwrite_existing, ignored); };
+  if (!read_rgb(picture_path, picture, why))
+    return fail(name, "cannot read the picture " + picture_path.string() + ": " + why);
+  const auto keep_picture = [&] {
+    fs::copy_file(picture_path, err_path, fs::copy_options::overwrite_existing, ignored);
+  };
   if (!fs::exists(golden_path)) {
     keep_picture();
     return fail(name, "no golden picture " + golden_path.string() +
                           " (docs/screenshots/regenerate makes it); the picture is in " + err_path.string());
   }
-  if (!read_rgb(golden_path, golden, why)) return fail(name, "cannot read the golden picture " + golden_path.string() + ": " + why);
+  if (!read_rgb(golden_path, golden, why))
+    return fail(name, "cannot read the golden picture " + golden_path.string() + ": " + why);
   if (picture.width != golden.width || picture.height != golden.height) {
     keep_picture();
     return fail(name, "the picture is " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +

@@ -173,11 +173,14 @@ const std::vector<std::vector<std::string>>& propGlyphs() {
 Picture propPicture(const std::string& text, int fg, int bg, int xmag, int ymag, int underline) {
   std::vector<std::string> rows(2);
   for (char c : text)
-    for (int y = 0; y < 2; ++y) rows[static_cast<size_t>(y)] += propGlyphs()[static_cast<size_t>(c - 'A')][static_cast<size_t>(y)];
+    for (int y = 0; y < 2; ++y)
+      rows[static_cast<size_t>(y)] += propGlyphs()[static_cast<size_t>(c - 'A')][static_cast<size_t>(y)];
   Picture p{static_cast<int>(rows[0].size()) * xmag, 2 * ymag, {}};
   for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x)
-      p.px.push_back(y / ymag >= 2 - underline || rows[static_cast<size_t>(y / ymag)][static_cast<size_t>(x / xmag)] == '#' ? fg : bg);
+      p.px.push_back(
+          y / ymag >= 2 - underline || rows[static_cast<size_t>(y / ymag)][static_cast<size_t>(x / xmag)] == '#' ? fg
+                                                                                                                 : bg);
   return p;
 }
 
