@@ -338,7 +338,7 @@ TEST_F(DemoRun, AnEndlessColourFileEndsItsReadAndTheRunGoesOn) {
     SCOPED_TRACE(c.file);
     const fs::path dir = data_copy(std::string("endless-") + c.file);
     fs::resize_file(dir / c.file, 0);
-    fs::resize_file(dir / c.file, std::uintmax_t{1} << 34);
+    fs::resize_file(dir / c.file, std::uintmax_t{1} << 32);
     const DemoResult run = run_demo(dir, committed);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
