@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "bevel/kit.h"
 
 namespace fuzzing {

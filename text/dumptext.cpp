@@ -53,21 +53,84 @@ bool fit_block(Block& b, const TextRegion& region, int cw, int ch) {
 }
 
 struct CellPainter {
+  // The run buffer is left unset: a single cell (GrDumpChar) must not pay for it.
+  CellPainter(const Font& f, int cell_width, int cell_height, int fg_color, int bg_color)
+      : font(f), cw(cell_width), ch(cell_height), fg(fg_color), bg(bg_color) {}
+
   const Font& font;
   int cw, ch;
-  int fg, bg, underline;
+  int fg, bg, underline = 0;
 
-  void paint(int x, int y, unsigned code, bool blank) const {
+  // Cells side by side in one row, waiting to go to the kit as one run.
+  static constexpr int kRunCells = 128;
+  const uint8_t* run[kRunCells];
+  int run_count = 0, run_x = 0, run_y = 0;
+
+  const uint8_t* glyph_of(unsigned code, bool blank) const {
+    if (blank || !in_font(font, code)) return nullptr;
+    return font.bitmap + (code - font.firstchar) * font.glyphsize;
+  }
+
+  void paint(int x, int y, unsigned code, bool blank) {
+    if (underline > 0) return paint_underlined(x, y, code, blank);
+    if (run_count == kRunCells) flush();
+    if (run_count == 0) run_x = x, run_y = y;
+    run[run_count++] = glyph_of(code, blank);
+  }
+
+  // Paints the waiting cells; called before a cell is skipped and before the colours
+  // change, so a run always holds adjacent cells of one colour pair.
+  void flush() {
+    if (run_count > 0) _GrDrawCharRun(run_x, run_y, cw, ch, run, run_count, fg, bg);
+    run_count = 0;
+  }
+
+  void paint_underlined(int x, int y, unsigned code, bool blank) const {
     int rows = ch - underline;
     if (rows > 0) {
-      if (blank || !in_font(font, code))
+      const uint8_t* glyph = glyph_of(code, blank);
+      if (glyph == nullptr)
         _GrSetPixBlock(x, y, cw, rows, bg);
       else
-        _GrDrawChar(x, y, cw, rows, font.bitmap + (code - font.firstchar) * font.glyphsize, fg, bg);
+        _GrDrawChar(x, y, cw, rows, glyph, fg, bg);
     }
-    if (underline > 0) _GrSetPixBlock(x, y + rows, cw, underline, fg);
+    _GrSetPixBlock(x, y + rows, cw, underline, fg);
   }
 };
+
+// The common case of a byte row without underline, kept free of the general loop's
+// per-cell tests: the glyphs of the cells to paint are gathered into runs, a cell that
+// equals its backup ends a run, a blank (with a backup) or a code the font lacks is a
+// blank cell.
+void paint_byte_row(CellPainter& painter, const uint8_t* cells, uint8_t* saved, int ncols, int x, int y) {
+  const Font& font = painter.font;
+  const uint8_t* const bitmap = font.bitmap;
+  const unsigned first = font.firstchar, last = font.lastchar;
+  const size_t size = static_cast<size_t>(font.glyphsize);
+  const int cw = painter.cw, ch = painter.ch, fg = painter.fg, bg = painter.bg;
+  const uint8_t* run[CellPainter::kRunCells];
+  int count = 0, run_x = x;
+  for (int i = 0; i < ncols; ++i, x += cw) {
+    const unsigned code = cells[i];
+    bool blank = false;
+    if (saved != nullptr) {
+      if (saved[i] == code) {
+        if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
+        count = 0;
+        continue;
+      }
+      saved[i] = static_cast<uint8_t>(code);
+      blank = code == ' ';
+    }
+    if (count == CellPainter::kRunCells) {
+      _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
+      count = 0;
+    }
+    if (count == 0) run_x = x;
+    run[count++] = !blank && code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
+  }
+  if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
+}
 
 // Paints one row of the block; with a backup, only the cells that differ from it.
 // One instance per character type keeps the common byte loop free of the others.
@@ -81,17 +144,24 @@ void paint_row(const TextRegion& region, CellPainter& painter, const Block& b, i
   if (saved != nullptr && std::memcmp(cells, saved, row_bytes) == 0) return;
 
   int x = static_cast<int>(b.x);
+  if constexpr (type == GR_BYTE_TEXT) {
+    if (painter.underline == 0) return paint_byte_row(painter, cells, saved, b.ncols, x, y);
+  }
   for (int i = 0; i < b.ncols; ++i, x += painter.cw, cells += size) {
     unsigned cell = read_cell(cells, type);
     bool blank = false;
     if (saved != nullptr) {
       uint8_t* s = saved + i * size;
-      if (read_cell(s, type) == cell) continue;
+      if (read_cell(s, type) == cell) {
+        painter.flush();
+        continue;
+      }
       std::memcpy(s, cells, size);
       blank = cell_code(cell, type) == ' ';
     }
     if constexpr (type == GR_ATTR_TEXT) {
       if (cell_attr(cell) != last_attr) {
+        painter.flush();
         last_attr = cell_attr(cell);
         AttrColors a = attr_colors(last_attr, region.fgtable, region.bgtable, painter.font);
         painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
@@ -99,6 +169,7 @@ void paint_row(const TextRegion& region, CellPainter& painter, const Block& b, i
     }
     painter.paint(x, y, cell_code(cell, type), blank);
   }
+  painter.flush();
 }
 
 }  // namespace
@@ -113,7 +184,7 @@ void GrDumpText(int col, int row, int ncols, int nrows, const TextRegion* region
   if (!fit_block(b, *region, cw, ch)) return;
 
   int type = char_type(region->chrtype);
-  CellPainter painter{font, cw, ch, region->fgcolor, region->bgcolor, 0};
+  CellPainter painter(font, cw, ch, region->fgcolor, region->bgcolor);
   if (type != GR_ATTR_TEXT && (painter.fg & GR_UNDERLINE_TEXT) != 0) {
     painter.fg &= ~GR_UNDERLINE_TEXT;
     painter.underline = std::min<int>(font.underline, ch);

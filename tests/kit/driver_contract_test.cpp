@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "bevel/kit.h"
 
 namespace {

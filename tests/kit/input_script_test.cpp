@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/input_script.h"
+#include "kit/drivers/input_script.h"
 #include "bevel/kit.h"
 
 namespace {

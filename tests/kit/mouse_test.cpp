@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "kit/input.h"
 #include "bevel/kit.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "bevel/kit.h"
 #include "bevel/text.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz/test_fonts.h"
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "bevel/kit.h"
 #include "bevel/text.h"
 

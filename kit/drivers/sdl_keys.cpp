@@ -1,5 +1,5 @@
 // The sdl driver's key table.
-#include "kit/sdl_keys.h"
+#include "kit/drivers/sdl_keys.h"
 
 #include "bevel/kit.h"
 

@@ -1,4 +1,4 @@
-#include "kit/input_script.h"
+#include "kit/drivers/input_script.h"
 
 #include <algorithm>
 #include <array>
