@@ -1,20 +1,13 @@
 // The sdl driver's key table.
 #include "kit/drivers/sdl_keys.h"
 
+#include <cstring>
+
 #include "bevel/kit.h"
+#include "kit/pc_charset.h"
 
 namespace bevel::kit {
 namespace {
-
-// PC code page positions of U+00A0..U+00FF; 0 where the code page has none.
-constexpr uint8_t kLatin1ToPc[96] = {
-    0xFF, 0xAD, 0x9B, 0x9C, 0,    0x9D, 0,    0,    0,    0,    0xA6, 0xAE, 0xAA, 0,    0,    0,     // A0
-    0xF8, 0xF1, 0xFD, 0,    0,    0xE6, 0,    0xFA, 0,    0,    0xA7, 0xAF, 0xAC, 0xAB, 0,    0xA8,  // B0
-    0,    0,    0,    0,    0x8E, 0x8F, 0x92, 0x80, 0,    0x90, 0,    0,    0,    0,    0,    0,     // C0
-    0,    0xA5, 0,    0,    0,    0,    0x99, 0,    0,    0,    0,    0,    0x9A, 0,    0,    0xE1,  // D0
-    0x85, 0xA0, 0x83, 0,    0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // E0
-    0,    0xA4, 0x95, 0xA2, 0x93, 0,    0x94, 0xF6, 0,    0x97, 0xA3, 0x96, 0x81, 0,    0,    0x98,  // F0
-};
 
 int keypad_without_numlock(SDL_Keycode sym) {
   switch (sym) {
@@ -79,22 +72,9 @@ int sdl_shift_state(uint16_t mod) {
 }
 
 std::vector<int> sdl_text_keys(const char* utf8) {
-  std::vector<int> keys;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s) {
-    if (*s < 0x80) {
-      if (*s >= 0x20 && *s < 0x7F) keys.push_back(*s);
-      ++s;
-    } else if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-      const int code = (s[0] & 0x1F) << 6 | (s[1] & 0x3F);
-      if (code >= 0xA0 && kLatin1ToPc[code - 0xA0]) keys.push_back(kLatin1ToPc[code - 0xA0]);
-      s += 2;
-    } else {
-      // Longer sequences (and stray bytes) name nothing the code page holds.
-      ++s;
-      while ((*s & 0xC0) == 0x80) ++s;
-    }
-  }
+  // Never more characters than bytes.
+  std::vector<int> keys(std::strlen(utf8));
+  keys.resize(size_t(pc_codes_of_utf8(utf8, keys.data(), int(keys.size()))));
   return keys;
 }
 
