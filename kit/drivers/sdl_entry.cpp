@@ -6,7 +6,9 @@
 namespace bevel::kit {
 namespace {
 
-bool sdl_available() { return module_driver_available("sdl"); }
+// With no desktop display named, SDL could only reach the bare console, which the
+// console driver serves: the module is not even loaded then.
+bool sdl_available() { return desktop_display_named() && module_driver_available("sdl"); }
 
 std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options, std::string* error) {
   return make_module_driver("sdl", options, error);
