@@ -1,6 +1,5 @@
 // The drivers this build offers, in the order the default choice tries them: a real
-// display first, the memory driver last (it always opens). A build configured with
-// BEVEL_SDL=OFF (a machine without a display) has no sdl driver.
+// display first, the memory driver last (it always opens).
 #include "kit/driver.h"
 
 namespace bevel::kit {
@@ -8,7 +7,7 @@ namespace bevel::kit {
 extern const DriverEntry memory_driver_entry;
 #ifdef __EMSCRIPTEN__
 extern const DriverEntry web_driver_entry;
-#elif !defined(BEVEL_NO_SDL)
+#else
 extern const DriverEntry sdl_driver_entry;
 #endif
 
@@ -17,7 +16,7 @@ namespace {
 const DriverEntry* const kDrivers[] = {
 #ifdef __EMSCRIPTEN__
     &web_driver_entry,
-#elif !defined(BEVEL_NO_SDL)
+#else
     &sdl_driver_entry,
 #endif
     &memory_driver_entry,
