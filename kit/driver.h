@@ -22,13 +22,15 @@ namespace bevel::kit {
 // "memory 640x480x16 adapter=1". Every part is optional.
 // ---------------------------------------------------------------------------
 struct DriverOptions {
-  std::string name;  // "memory", "sdl", or empty: the default choice
+  std::string name;  // "memory", "sdl", "console", or empty: the default choice
   int width = 0;     // 0: not given (mode 7 then uses 640)
   int height = 0;    // 0: not given (mode 7 then uses 480)
   int colors = 0;    // 0: not given (mode 7 then uses 256); else 2, 16, 256 or 32768
   int scale = 1;     // integer window scale, 1..16
   bool fullscreen = false;
   int adapter = -1;  // -1: not given
+  std::string output;  // console: the connector to use ("HDMI-A-1"); empty: the first connected
+  std::string keymap;  // console: the keyboard layout ("de"); empty: the system's
 };
 
 // Parses a BEVEL_DRIVER value. false with *error saying what is wrong (without the

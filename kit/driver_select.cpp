@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit/drivers/console.h"
 #include "kit/quoted.h"
 #include "kit/screen.h"
 
@@ -45,7 +46,7 @@ bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
 }
 
 bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
-  if (w == "memory" || w == "sdl") {
+  if (w == "memory" || w == "sdl" || w == "console") {
     if (!o->name.empty()) {
       *error = "two drivers named (" + o->name + " and " + std::string(w) + ")";
       return false;
@@ -64,6 +65,15 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
     }
     return true;
   }
+  if (w.starts_with("output=") || w.starts_with("keymap=")) {
+    const size_t eq = w.find('=');
+    if (w.size() == eq + 1) {
+      *error = "empty " + std::string(w.substr(0, eq)) + "= (a name after the =)";
+      return false;
+    }
+    (w[0] == 'o' ? o->output : o->keymap) = w.substr(eq + 1);
+    return true;
+  }
   if (w.starts_with("adapter=")) {
     if (!to_int(w.substr(8), &o->adapter) || o->adapter > 255) {
       *error = "bad adapter " + quoted(w.substr(8)) + " (0 to 255)";
@@ -72,7 +82,7 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
     return true;
   }
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
-  *error = "unknown word " + quoted(w) + " (a driver: memory or sdl; WxHxC; scale=N; fullscreen; adapter=N)";
+  *error = "unknown word " + quoted(w) + " (a driver: memory, sdl or console; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT)";
   return false;
 }
 
@@ -99,8 +109,16 @@ bool display_reachable() {
   return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
 }
 
+std::unique_ptr<Driver> console_or_fatal(const DriverOptions& o) {
+  std::string error;
+  auto d = make_console_driver(o, &error);
+  if (d == nullptr) fatal(1, "bevel: console driver: " + error);
+  return d;
+}
+
 std::unique_ptr<Driver> choose_driver(const DriverOptions& o) {
   if (o.name == "memory") return make_memory_driver(o);
+  if (o.name == "console") return console_or_fatal(o);
 #ifdef BEVEL_HAVE_SDL
   if (o.name == "sdl") {
     auto d = make_sdl_driver(o);
@@ -110,7 +128,9 @@ std::unique_ptr<Driver> choose_driver(const DriverOptions& o) {
   if (display_reachable()) {
     if (auto d = make_sdl_driver(o)) return d;
   }
+  if (console_available()) return console_or_fatal(o);
 #else
+  if (console_available()) return console_or_fatal(o);
   if (o.name == "sdl") fatal(1, "bevel: BEVEL_DRIVER names the sdl driver, but this build has no SDL");
   (void)display_reachable;
 #endif

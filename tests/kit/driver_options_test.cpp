@@ -16,13 +16,14 @@ TEST(DriverOptions, GoodSettings) {
     DriverOptions want;
   };
   const Row rows[] = {
-      {"", {"", 0, 0, 0, 1, false, -1}},
-      {"  ", {"", 0, 0, 0, 1, false, -1}},
-      {"sdl 800x600x256 scale=2 fullscreen", {"sdl", 800, 600, 256, 2, true, -1}},
-      {"memory 640x480x16 adapter=1", {"memory", 640, 480, 16, 1, false, 1}},
-      {"1024x768", {"", 1024, 768, 0, 1, false, -1}},
-      {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0}},
-      {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
+      {"", {"", 0, 0, 0, 1, false, -1, "", ""}},
+      {"  ", {"", 0, 0, 0, 1, false, -1, "", ""}},
+      {"sdl 800x600x256 scale=2 fullscreen", {"sdl", 800, 600, 256, 2, true, -1, "", ""}},
+      {"memory 640x480x16 adapter=1", {"memory", 640, 480, 16, 1, false, 1, "", ""}},
+      {"1024x768", {"", 1024, 768, 0, 1, false, -1, "", ""}},
+      {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0, "", ""}},
+      {"320x200x32768", {"", 320, 200, 32768, 1, false, -1, "", ""}},
+      {"console output=HDMI-A-1 keymap=de(nodeadkeys)", {"console", 0, 0, 0, 1, false, -1, "HDMI-A-1", "de(nodeadkeys)"}},
   };
   for (const Row& r : rows) {
     DriverOptions o;
@@ -35,6 +36,8 @@ TEST(DriverOptions, GoodSettings) {
     EXPECT_EQ(o.scale, r.want.scale) << r.text;
     EXPECT_EQ(o.fullscreen, r.want.fullscreen) << r.text;
     EXPECT_EQ(o.adapter, r.want.adapter) << r.text;
+    EXPECT_EQ(o.output, r.want.output) << r.text;
+    EXPECT_EQ(o.keymap, r.want.keymap) << r.text;
   }
 }
 
@@ -59,6 +62,8 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"adapter=-1", "bad adapter"},
       {"adapter=", "bad adapter"},
       {"Fullscreen", "unknown word"},
+      {"console sdl", "two drivers"},
+      {"keymap=", "empty keymap="},
   };
   for (const Row& r : rows) {
     DriverOptions o;
