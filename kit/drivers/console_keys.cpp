@@ -123,6 +123,8 @@ bool Keyboard::load(const KeyboardNames& names, std::string* error) {
     *error = "cannot start the keyboard's XKB context";
     return false;
   }
+  // A keymap that does not compile is one line of ours, not a page of the compiler's.
+  xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
   const xkb_rule_names rules = {nullptr, names.model.empty() ? nullptr : names.model.c_str(),
                                 names.layout.empty() ? nullptr : names.layout.c_str(),
                                 names.variant.empty() ? nullptr : names.variant.c_str(),
