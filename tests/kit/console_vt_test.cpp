@@ -144,7 +144,9 @@ TEST(ConsoleVt, ARealFaultGivesTheTerminalBackAndStillEndsInTheFault) {
     signal(SIGSEGV, SIG_DFL);
     static VtManners m;
     take(m, fd);
-    *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1;
+    // An address no page is mapped at, kept from the compiler so it makes the store.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
   });
   EXPECT_EQ(o.calls, taken_then_given_back());
   EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGSEGV) << o.status;
