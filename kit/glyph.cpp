@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kit/fill.h"
-#include "kit/screen.h"
 
 namespace bevel::kit {
 namespace {
@@ -55,8 +54,8 @@ struct Pen {
   uint64_t word;
 };
 
-Pen pen_of(int color, int bytes_per_pixel) {
-  const uint32_t mask = bytes_per_pixel == 2 ? 0x7FFFu : screen().pixel_mask;
+Pen pen_of(int color, int bytes_per_pixel, uint32_t pixel_mask) {
+  const uint32_t mask = bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask;
   Paint p = paint_of(color, mask);
   uint64_t word = bytes_per_pixel == 1 ? (p.value & 0xFFu) * 0x0101010101010101ull
                                        : (p.value & 0xFFFFu) * 0x0001000100010001ull;
@@ -158,9 +157,9 @@ void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, 
 }
 
 void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
-                        int bg_color) {
-  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
-  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+                        int bg_color, uint32_t pixel_mask) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel, pixel_mask);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel, pixel_mask);
   if (fg.noop && bg.noop) return;
   const int row_bytes = (w + 7) / 8;
   const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
@@ -183,9 +182,9 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
 }
 
 void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
-                         int bg_color) {
-  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
-  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+                         int bg_color, uint32_t pixel_mask) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel, pixel_mask);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel, pixel_mask);
   const int row_bytes = (w + 7) / 8;
   for (int r = 0; r < h; ++r) pixel_bits(f, x, y + r, 0, w, bits + r * row_bytes, fg, bg);
 }

@@ -1,12 +1,13 @@
-// The console driver.
+// The console driver: the whole screen of a bare Linux console, no desktop and no
+// GL. KMS through libdrm for the picture, libinput for mice, tablets, touchscreens
+// and keyboards (keys through libxkbcommon), and the manners a program owes the
+// virtual terminal it borrows.
 //
 // The frame is converted through the palette straight into the dumb buffer that is
 // shown next (only the band of rows that changed since that buffer last got them),
 // and page-flipped at the vertical blank, so a picture never shows half drawn. The
 // pointer sits on the cursor plane where the device has one, so moving it costs no
 // conversion; else it is laid into the buffer after the rows under it.
-#include "kit/drivers/console.h"
-
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/driver.h"
 #include "kit/drivers/console_input.h"
 #include "kit/drivers/console_keys.h"
 #include "kit/drivers/console_kms.h"
@@ -456,14 +458,17 @@ class ConsoleDriver final : public Driver {
   HeldKey held_;
 };
 
-}  // namespace
-
 std::unique_ptr<Driver> make_console_driver(const DriverOptions& options, std::string* error) {
   KeyboardNames names = system_keyboard();
   if (!options.keymap.empty() && !apply_keymap_word(options.keymap, &names, error)) return nullptr;
   return std::make_unique<ConsoleDriver>(options, std::move(names));
 }
 
+// A KMS device with a connected output that opens.
 bool console_available() { return KmsOutput::available(); }
+
+}  // namespace
+
+extern const DriverEntry console_driver_entry = {"console", console_available, make_console_driver};
 
 }  // namespace bevel::kit

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 namespace {

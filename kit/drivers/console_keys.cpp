@@ -4,7 +4,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "kit/drivers/pc_charset.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 namespace {

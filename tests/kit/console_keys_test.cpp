@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kit/drivers/console_keys.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 
