@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/initialize.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

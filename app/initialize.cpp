@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 int initialize() {
   // Both files are opened before either is tested.

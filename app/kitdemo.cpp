@@ -4,7 +4,7 @@
 // The picture depends only on the mode's size and on where the clicks land, so a
 // scripted run on the memory driver and a real run of the same clicks produce the
 // same pixels: the end-to-end test relies on that.
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/pointer.h"
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 Pointer::Pointer() {
   active = 0;

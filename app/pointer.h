@@ -1,7 +1,7 @@
 // bevel demo: the mouse set-up of a run.
 #pragma once
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 // Sets the mouse up (queued events, a red pointer outlined in black, mouse events
 // only) when a mouse driver answers, and takes it down again.

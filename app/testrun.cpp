@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

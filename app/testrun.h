@@ -1,7 +1,7 @@
 // bevel demo: the scripted exercise of the toolkit.
 #pragma once
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 // Shows the "Test Window" text window with the buttons "Ok" and "No", then waits
 // for fifteen mouse presses, reading each into `event`, handing it to the buttons

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

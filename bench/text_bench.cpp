@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kit.h"
-#include "text/text.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace {
 

@@ -6,34 +6,12 @@ include(CMakePackageConfigHelpers)
 set(BEVEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bevel)
 
 # --- headers ---------------------------------------------------------------------
-# In the tree they include each other by layer path ("kit/kit.h"); installed they sit
-# side by side in include/bevel/, so those includes become <bevel/kit.h>.
-set(bevel_public_headers)
-foreach(header kit/kit.h text/text.h toolkit/window.h toolkit/string.h)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
-    list(APPEND bevel_public_headers ${header})
-  endif()
-endforeach()
-install(CODE "
-  set(bevel_dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/bevel\")
-  file(MAKE_DIRECTORY \"\${bevel_dest}\")
-  foreach(header ${bevel_public_headers})
-    get_filename_component(name \"\${header}\" NAME)
-    file(READ \"${PROJECT_SOURCE_DIR}/\${header}\" text)
-    string(REGEX REPLACE \"#include \\\"(kit|text|toolkit)/([A-Za-z0-9_]+\\\\.h)\\\"\" \"#include <bevel/\\\\2>\" text \"\${text}\")
-    message(STATUS \"Installing: \${bevel_dest}/\${name}\")
-    file(WRITE \"\${bevel_dest}/\${name}\" \"\${text}\")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${bevel_dest}/\${name}\")
-  endforeach()
-")
+# The public headers include each other as "bevel/NAME.h", in the tree and installed.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/bevel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
 
 # --- libraries and the CMake package ----------------------------------------------
-set(bevel_libraries)
-foreach(target bevel_kit bevel_text bevel_toolkit bevel_all)
-  if(TARGET ${target})
-    list(APPEND bevel_libraries ${target})
-  endif()
-endforeach()
+set(bevel_libraries bevel_kit bevel_text bevel_toolkit bevel_all)
 install(TARGETS ${bevel_libraries} EXPORT bevelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -96,23 +74,19 @@ file(RELATIVE_PATH BEVEL_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgc
 string(REGEX REPLACE "/$" "" BEVEL_PC_PREFIX_FROM_PCDIR "${BEVEL_PC_PREFIX_FROM_PCDIR}")
 set(BEVEL_PC_LIBS "")
 foreach(target bevel_toolkit bevel_text bevel_kit)  # users before what they use
-  if(TARGET ${target})
-    string(APPEND BEVEL_PC_LIBS " -l${target}")
-  endif()
+  string(APPEND BEVEL_PC_LIBS " -l${target}")
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bevel.pc.in ${PROJECT_BINARY_DIR}/bevel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/bevel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # --- programs and their run-time files ----------------------------------------------
 foreach(dir app tools)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target ${targets})
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "EXECUTABLE" AND target MATCHES "^bevel-")
-        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-      endif()
-    endforeach()
-  endif()
+  get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND target MATCHES "^bevel-")
+      install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
 endforeach()
 install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace fuzzing {
 

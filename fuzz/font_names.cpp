@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

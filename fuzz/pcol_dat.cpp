@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

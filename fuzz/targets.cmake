@@ -18,7 +18,7 @@ set(BEVEL_FUZZ_LIBS_font_convert bevel_fntfile bevel_kit)
 # Adds the executable `exe` made of the target `name` and `driver_sources`.
 function(bevel_add_fuzz_executable exe name)
   add_executable(${exe} ${BEVEL_SOURCE_ROOT}/fuzz/${name}.cpp ${ARGN})
-  target_include_directories(${exe} PRIVATE ${BEVEL_SOURCE_ROOT})
+  target_include_directories(${exe} PRIVATE ${BEVEL_SOURCE_ROOT}/include ${BEVEL_SOURCE_ROOT})
   target_link_libraries(${exe} PRIVATE ${BEVEL_FUZZ_LIBS_${name}})
   if(name STREQUAL "font_convert")
     pkg_check_modules(BEVEL_FUZZ_FREETYPE REQUIRED IMPORTED_TARGET freetype2)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace fuzzing {
 

@@ -23,8 +23,8 @@ inline Clip clip_of(const GrContext& c) {
   k.frame = &s.frame;
   k.ox = c.xoffset, k.oy = c.yoffset;
   // In 64 bits: a hand-made context may hold any offsets.
-  auto lo = [](long long a, long long b, long long c) { return static_cast<int>(std::max({a, b, c})); };
-  auto hi = [](long long a, long long b, long long c) { return static_cast<int>(std::min({a, b, c})); };
+  auto lo = [](long long p, long long q, long long r) { return static_cast<int>(std::max({p, q, r})); };
+  auto hi = [](long long p, long long q, long long r) { return static_cast<int>(std::min({p, q, r})); };
   k.x1 = lo(c.clipx1, 0, -static_cast<long long>(c.xoffset));
   k.y1 = lo(c.clipy1, 0, -static_cast<long long>(c.yoffset));
   k.x2 = hi(c.clipx2, c.xmax, static_cast<long long>(s.frame.width) - 1 - c.xoffset);

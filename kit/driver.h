@@ -5,7 +5,8 @@
 // kit events. The kit owns the frame, the palette, the queues and the pointer state;
 // a driver never draws into the frame and never touches the queues directly.
 //
-// Not part of the public interface: only kit/ sources include this.
+// Not part of the public interface: only kit/ sources include this (tests and
+// benchmarks reach it through kit/test_support.h).
 #pragma once
 
 #include <cstdint>
@@ -13,26 +14,34 @@
 #include <string>
 #include <string_view>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 
 // ---------------------------------------------------------------------------
 // BEVEL_DRIVER, parsed: "sdl 800x600x256 scale=2 fullscreen",
-// "memory 640x480x16 adapter=1". Every part is optional.
+// "memory 640x480x16 adapter=1". Every part is optional. The kit adds the input
+// script's path (BEVEL_INPUT) when it makes a driver, so that no driver reads the
+// environment itself.
 // ---------------------------------------------------------------------------
 struct DriverOptions {
-  std::string name;  // "memory", "sdl", or empty: the default choice
+  std::string name;  // a driver of the table, or empty: the default choice
   int width = 0;     // 0: not given (mode 7 then uses 640)
   int height = 0;    // 0: not given (mode 7 then uses 480)
   int colors = 0;    // 0: not given (mode 7 then uses 256); else 2, 16, 256 or 32768
   int scale = 1;     // integer window scale, 1..16
   bool fullscreen = false;
-  int adapter = -1;  // -1: not given
+  bool verbose = false;  // drivers say on stderr how they show the frame
+  int adapter = -1;      // -1: not given
+  std::string output;    // output=NAME: the display output to use (empty: the first)
+  std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
+
+  std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
 };
 
 // Parses a BEVEL_DRIVER value. false with *error saying what is wrong (without the
-// setting's name: the caller adds it). Pure: no environment, no output.
+// setting's name: the caller adds it). Pure: no environment, no output. Driver names
+// are those of the driver table.
 bool parse_driver_options(std::string_view text, DriverOptions* out, std::string* error);
 
 // ---------------------------------------------------------------------------
@@ -69,12 +78,30 @@ class Driver {
   virtual void palette_changed() = 0;
 };
 
-// The factories. make_sdl_driver returns null when no display can be reached
-// (it lives in kit/sdl_driver.cpp and exists only when BEVEL_HAVE_SDL is defined).
-std::unique_ptr<Driver> make_memory_driver(const DriverOptions& options);
-#ifdef BEVEL_HAVE_SDL
-std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options);
-#endif
+// ---------------------------------------------------------------------------
+// The driver table (kit/drivers/table.cpp): every driver describes itself with one
+// entry, and the default choice tries them in the table's order.
+// ---------------------------------------------------------------------------
+struct DriverEntry {
+  const char* name;  // the word that names it in BEVEL_DRIVER
+  // Whether the default choice may take this driver here: it must really be able to
+  // show a picture (a display that opens, a device that answers), not merely exist.
+  bool (*available)();
+  // Makes the driver; null with *error naming the cause when it cannot.
+  std::unique_ptr<Driver> (*create)(const DriverOptions& options, std::string* error);
+};
+
+struct DriverTable {
+  const DriverEntry* const* entries;
+  size_t count;
+  const DriverEntry* const* begin() const { return entries; }
+  const DriverEntry* const* end() const { return entries + count; }
+};
+DriverTable driver_table();
+// The entry named `name`, or null.
+const DriverEntry* find_driver(std::string_view name);
+// The driver every run can fall back to: no display, no input but a script.
+const DriverEntry& fallback_driver();
 
 // Puts `driver` in place of the run's driver (leaving graphics mode first), for tests
 // that watch what the kit asks of a driver. Null goes back to the BEVEL_DRIVER choice.
@@ -102,6 +129,12 @@ const GrFrame* kit_frame();
 struct Rgb {
   uint8_t r, g, b;
 };
+// The colour of an RGB555 pixel of the 32768-colour mode: each 5-bit part widened to
+// 8 bits with its top bits repeated below, so 0 stays 0 and 31 becomes 255.
+inline Rgb rgb_of_rgb555(uint32_t v) {
+  auto widen = [](uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); };
+  return Rgb{widen(v >> 10 & 31), widen(v >> 5 & 31), widen(v & 31)};
+}
 const Rgb* kit_palette();
 
 // The pointer: where, whether shown, in which colours (MouseGetCursorState), and

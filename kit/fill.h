@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 

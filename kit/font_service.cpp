@@ -1,7 +1,7 @@
 // The adapter's character generator: glyph tables generated from the console fonts
 // at build time (see kit/gen/psf2table.cpp).
 #include "kit/font_tables.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 const uint8_t* GrFontServiceTable(int selector) {
   switch (selector) {

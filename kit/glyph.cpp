@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kit/fill.h"
-#include "kit/screen.h"
 
 namespace bevel::kit {
 namespace {
@@ -55,8 +54,8 @@ struct Pen {
   uint64_t word;
 };
 
-Pen pen_of(int color, int bytes_per_pixel) {
-  const uint32_t mask = bytes_per_pixel == 2 ? 0x7FFFu : screen().pixel_mask;
+Pen pen_of(int color, int bytes_per_pixel, uint32_t pixel_mask) {
+  const uint32_t mask = bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask;
   Paint p = paint_of(color, mask);
   uint64_t word = bytes_per_pixel == 1 ? (p.value & 0xFFu) * 0x0101010101010101ull
                                        : (p.value & 0xFFFFu) * 0x0001000100010001ull;
@@ -158,9 +157,9 @@ void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, 
 }
 
 void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
-                        int bg_color) {
-  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
-  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+                        int bg_color, uint32_t pixel_mask) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel, pixel_mask);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel, pixel_mask);
   if (fg.noop && bg.noop) return;
   const int row_bytes = (w + 7) / 8;
   const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
@@ -183,11 +182,78 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
 }
 
 void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg_color,
-                         int bg_color) {
-  const Pen fg = pen_of(fg_color, f.bytes_per_pixel);
-  const Pen bg = pen_of(bg_color, f.bytes_per_pixel);
+                         int bg_color, uint32_t pixel_mask) {
+  const Pen fg = pen_of(fg_color, f.bytes_per_pixel, pixel_mask);
+  const Pen bg = pen_of(bg_color, f.bytes_per_pixel, pixel_mask);
   const int row_bytes = (w + 7) / 8;
   for (int r = 0; r < h; ++r) pixel_bits(f, x, y + r, 0, w, bits + r * row_bytes, fg, bg);
+}
+
+namespace {
+
+// Enough rows of clear bits for a blank cell of the fixed-height loops.
+constexpr int kBlankRows = 32;
+constexpr uint8_t kBlankBits[kBlankRows] = {};
+
+template <int H>
+void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, uint64_t flip,
+                 uint64_t bg) {
+  static_assert(H <= kBlankRows);
+  for (int i = 0; i < count; ++i, line += 8) {
+    const uint8_t* bits = glyphs[i] != nullptr ? glyphs[i] : kBlankBits;
+    opaque_cell8_rows<H>(line, pitch, bits, flip, bg);
+  }
+}
+
+void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+                            uint64_t fg, uint64_t bg) {
+  for (int i = 0; i < count; ++i, line += 8) {
+    if (glyphs[i] != nullptr) {
+      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+      continue;
+    }
+    uint8_t* row = line;
+    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+  }
+}
+
+void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t pixel_mask) {
+  const Paint p = paint_of(bg, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask);
+  if (!paint_is_noop(p, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask)) fill_rect(f, x, y, w, h, p);
+}
+
+}  // namespace
+
+void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
+                    int bg, uint32_t pixel_mask) {
+  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
+    constexpr uint64_t kBytes = 0x0101010101010101ull;
+    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
+    const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
+    if ((bg & GrCMODEMASK) == 0) {
+      const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
+      const uint64_t flip = fg_bytes ^ bg_bytes;
+      switch (h) {
+        case 8: return opaque_run8<8>(line, f.pitch, glyphs, count, flip, bg_bytes);
+        case 14: return opaque_run8<14>(line, f.pitch, glyphs, count, flip, bg_bytes);
+        case 16: return opaque_run8<16>(line, f.pitch, glyphs, count, flip, bg_bytes);
+      }
+      return opaque_run8_any_height(line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes);
+    }
+    if (bg == ColorNone) {
+      for (int i = 0; i < count; ++i, line += 8) {
+        if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
+      }
+      return;
+    }
+  }
+  for (int i = 0; i < count; ++i, x += w) {
+    if (glyphs[i] != nullptr) {
+      draw_glyph(f, x, y, w, h, glyphs[i], fg, bg, pixel_mask);
+    } else {
+      blank_cell(f, x, y, w, h, bg, pixel_mask);
+    }
+  }
 }
 
 }  // namespace bevel::kit

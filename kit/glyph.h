@@ -4,18 +4,26 @@
 
 #include <cstdint>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 
 // (x, y) is the frame pixel of the glyph's top-left corner; the whole glyph lies
-// inside the frame. `pixel_mask` is the mode's (screen().pixel_mask).
-void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg, int bg);
-void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg, int bg);
+// inside the frame. `pixel_mask` holds the bits a pixel of the mode keeps (the colour
+// count less one); the painters read nothing but their arguments.
+void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg, int bg,
+                        uint32_t pixel_mask);
+void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg, int bg,
+                         uint32_t pixel_mask);
 // 8-pixel-wide glyphs in a byte frame, fg (and bg) replacing; the colours are pixel
 // bytes repeated. Opaque: a text cell; transparent: text on a box already filled.
 void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg);
+
+// `count` glyphs side by side from (x, y), all inside the frame; a null glyph is a
+// blank cell, painted as a glyph with no bit set.
+void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
+                    int bg, uint32_t pixel_mask);
 
 // The painter: the usual text cells go straight to their own loops, without the
 // set-up of the general path.
@@ -34,7 +42,7 @@ inline void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8
       return;
     }
   }
-  draw_glyph_general(f, x, y, w, h, bits, fg, bg);
+  draw_glyph_general(f, x, y, w, h, bits, fg, bg, pixel_mask);
 }
 
 }  // namespace bevel::kit

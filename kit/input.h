@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 
@@ -51,8 +51,6 @@ struct Input {
   bool detect_asked = false;
   bool detected = false;
   bool initialised = false;
-  int event_mode = 0;
-  int cursor_mode = 0;
   bool keys_enabled = true;
   bool mouse_enabled = true;
   // Pointer.
@@ -71,7 +69,6 @@ struct Input {
   Ring<QueuedEvent, MOUSE_QUEUE_SIZE> events;
   Ring<QueuedEvent, KEY_QUEUE_SIZE> keys;
   int lost_events = 0;
-  int lost_keys = 0;
   bool reported_lost_events = false;
   bool reported_lost_keys = false;
 };

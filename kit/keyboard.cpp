@@ -11,7 +11,6 @@ bool queue_key(int key, int kbstat, int32_t time) {
   MouseEvent e{M_KEYPRESS, in.mouse_x, in.mouse_y, in.buttons, key, kbstat, time};
   in.time = time;
   if (in.keys.push({e, in.next_order++})) return true;
-  ++in.lost_keys;
   if (!in.reported_lost_keys) {
     in.reported_lost_keys = true;
     std::fprintf(stderr, "bevel: keyboard queue full (%d keys): further keys are dropped\n", KEY_QUEUE_SIZE);

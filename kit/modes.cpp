@@ -1,9 +1,8 @@
-// Mode switching, the screen's measurements, and the ways the kit ends a program.
-#include <cstdio>
+// Mode switching and the screen's measurements.
 #include <new>
-#include <cstdlib>
 #include <string>
 
+#include "kit/mode_limits.h"
 #include "kit/screen.h"
 
 namespace bevel::kit {
@@ -17,10 +16,7 @@ struct ModeShape {
 constexpr ModeShape kModeTable[] = {
     {640, 480, 2}, {640, 480, 16}, {640, 480, 256}, {640, 480, 256}, {800, 600, 256}, {640, 480, 32768},
 };
-constexpr int kMaxSide = 8192;
 constexpr int kTextColumns = 80, kTextRows = 25;
-
-bool valid_colors(int c) { return c == 2 || c == 16 || c == 256 || c == 32768; }
 
 struct AdapterOverride {
   bool set = false;
@@ -38,8 +34,8 @@ std::string shape_text(const ModeShape& s) {
 void save_shot_if_asked() {
   Screen& s = screen();
   if (!s.graphics) return;
-  const char* path = std::getenv("BEVEL_SHOT");
-  if (path != nullptr && *path != '\0') GrSaveScreenPNG(path);
+  const std::string path = file_setting("BEVEL_SHOT");
+  if (!path.empty()) GrSaveScreenPNG(path.c_str());
 }
 
 // Back to text mode. The frame goes with the mode: contexts that still point at it
@@ -88,20 +84,6 @@ void leave_graphics(bool save_shot) {
   if (screen().graphics) enter_text_mode(1, save_shot);
 }
 
-void fatal(int status, const std::string& message) {
-  if (screen().graphics) enter_text_mode(1, false);
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(status);
-}
-
-void kit_end_program(int status, const std::string& message) {
-  if (screen().graphics) enter_text_mode(1, true);
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(status);
-}
-
 const GrFrame* kit_frame() { return screen().graphics ? &screen().frame : nullptr; }
 
 }  // namespace bevel::kit
@@ -126,9 +108,9 @@ int GrSetMode(int mode, int width, int height, int colors) {
   if (height != 0) shape.height = height;
   if (colors != 0) shape.colors = colors;
   const std::string what = "bevel: cannot set video mode " + std::to_string(mode) + " (" + shape_text(shape) + "): ";
-  if (shape.width < 1 || shape.width > kMaxSide || shape.height < 1 || shape.height > kMaxSide)
-    fatal(1, what + "unsupported size (1 to " + std::to_string(kMaxSide) + " pixels a side)");
-  if (!valid_colors(shape.colors)) fatal(1, what + "unsupported colour count (2, 16, 256 or 32768)");
+  if (!valid_mode_side(shape.width) || !valid_mode_side(shape.height))
+    fatal(1, what + "unsupported size (1 to " + std::to_string(kMaxModeSide) + " pixels a side)");
+  if (!valid_mode_colors(shape.colors)) fatal(1, what + "unsupported colour count (2, 16, 256 or 32768)");
 
   Screen& s = screen();
   Driver* d = &driver();  // made (and its settings checked) before the screen changes

@@ -153,7 +153,8 @@ int MouseDetect() {
   return in.detected ? 1 : 0;
 }
 
-void MouseEventMode(int use_queue) { input().event_mode = use_queue; }
+// Events always go through the queue: there is no other way to deliver them.
+void MouseEventMode(int) {}
 
 void MouseInit() {
   Input& in = input();
@@ -172,7 +173,8 @@ void MouseSetColors(int fg, int bg) {
   input().bg = bg;
 }
 
-void MouseSetCursorMode(int mode) { input().cursor_mode = mode; }
+// The pointer has one shape, the arrow; the other cursor modes draw nothing more.
+void MouseSetCursorMode(int) {}
 
 void MouseEventEnable(int enable_keys, int enable_mouse) {
   input().keys_enabled = enable_keys != 0;

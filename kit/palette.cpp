@@ -132,8 +132,7 @@ bool GrQueryColor(int color, int* r, int* g, int* b) {
   Rgb c;
   if (s.colors == 32768) {
     if (color > 0x7FFF) return false;
-    auto expand = [](int v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
-    c = Rgb{expand(color >> 10 & 31), expand(color >> 5 & 31), expand(color & 31)};
+    c = rgb_of_rgb555(static_cast<uint32_t>(color));
   } else {
     if (color >= s.colors) return false;
     c = s.palette.rgb[color];

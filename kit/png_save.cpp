@@ -87,8 +87,8 @@ bool GrSaveScreenPNG(const char* path) {
       for (int x = 0; x < f.width; ++x) {
         uint16_t v;
         std::memcpy(&v, src + 2 * x, 2);
-        auto expand = [](int c) { return static_cast<uint8_t>(c << 3 | c >> 2); };
-        dst[3 * x] = expand(v >> 10 & 31), dst[3 * x + 1] = expand(v >> 5 & 31), dst[3 * x + 2] = expand(v & 31);
+        const Rgb c = rgb_of_rgb555(v);
+        dst[3 * x] = c.r, dst[3 * x + 1] = c.g, dst[3 * x + 2] = c.b;
       }
       rows[y] = dst;
     }

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 
@@ -31,7 +31,6 @@ struct Screen {
   GrFrame frame;
   GrContext screen_context;
   GrContext current;      // a copy: the clip box calls change it, not the caller's
-  int adapter = 0;
   Palette palette;
 };
 
@@ -49,7 +48,13 @@ Driver* driver_if_made();
 // When the driver was the default choice and could not open a mode, the memory
 // driver takes its place: true if it did.
 bool fall_back_to_memory();
+// BEVEL_DRIVER, parsed once for the run.
 const DriverOptions& driver_options();
+// What a driver made now is given: BEVEL_DRIVER and the input script's path.
+DriverOptions options_for_new_driver();
+// An environment setting naming a file (BEVEL_SHOT...), read at the time of use;
+// empty when not set.
+std::string file_setting(const char* name);
 
 // Called by a mode switch: the mouse set-up goes away.
 void mouse_take_down();

@@ -2,7 +2,7 @@
 // it would be overdrawn and kept still until the bracket ends.
 #pragma once
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 class CursorBracket {
  public:

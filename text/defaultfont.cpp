@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 Font* _GrDefaultFont = nullptr;
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 int _GrFileOpen(const char* name) {
   if (name == nullptr || *name == '\0') return -1;

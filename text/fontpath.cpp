@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 char _GrFontPath[GR_FONTPATH_SIZE] = "";
 

@@ -6,7 +6,7 @@
 
 #include "text/clamp.h"
 #include "text/cursorbracket.h"
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

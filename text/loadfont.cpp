@@ -1,7 +1,7 @@
 // Font files: loading by name (once per resolved name) and unloading.
 #include <cstring>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The loaded-font list: newest first, one entry per resolved file name.
 #include <cstring>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

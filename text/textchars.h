@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 // Any character type other than word or attribute text counts as byte text.
 inline int charType(int8_t chrtype) {

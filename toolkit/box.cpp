@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 Box::Box() : color(GrWhite()), xx1(0), yy1(0), xx2(Graphic::MaxX / 12), yy2(Graphic::MaxY / 8) {}
 

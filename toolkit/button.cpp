@@ -1,5 +1,5 @@
 #include "toolkit/textdefaults.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "toolkit/keysteps.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "toolkit/wordread.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 // The program's first Graphic: its static construction enters graphics mode.
 Color_Table color_table;

@@ -1,4 +1,4 @@
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 Graphic::Graphic() {
   if (initialized == 0) {

@@ -1,7 +1,7 @@
 // The keyboard loops of the window and the colour selector.
 #pragma once
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 // Each row of the keyboard serves one quantity (the row's `axis`), from left to
 // right: up 10, up 1, down 1, down 10. Only lower-case letters act.

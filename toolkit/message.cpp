@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/string.h"
+#include "bevel/string.h"
 
 #include <cstring>
 #include <istream>

@@ -1,7 +1,7 @@
 // The starting value of the widgets' text options.
 #pragma once
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 // A widget measures and draws with its option even when no font search has filled
 // it yet (the search failed). It then holds the default font (a null font pointer),

@@ -1,5 +1,5 @@
 #include "toolkit/textdefaults.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 // The rectangle keeps Box's default until the owner calls locate.
 Title_Bar::Title_Bar(const char* title, const char* family)

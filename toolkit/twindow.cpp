@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "toolkit/textdefaults.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

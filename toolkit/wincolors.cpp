@@ -1,4 +1,4 @@
-#include "toolkit/window.h"
+#include "bevel/window.h"
 #include "toolkit/wordread.h"
 
 Win_Colors Wcp{};

@@ -1,5 +1,5 @@
 #include "toolkit/keysteps.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 // The far edges are three times the quarter, not three quarters of the extent.
 // MaxX and MaxY are read before this window's own Graphic exists: the colour table

@@ -3,7 +3,7 @@
 
 #include <istream>
 
-#include "toolkit/string.h"
+#include "bevel/string.h"
 
 // Space, tab, line feed, vertical tab, form feed and carriage return; nothing else,
 // whatever the locale.

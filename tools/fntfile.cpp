@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace fnt {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
+#include "bevel/text.h"
 #include "tools/fntfile.h"
 
 namespace {

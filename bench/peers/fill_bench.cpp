@@ -10,7 +10,7 @@
 
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::bench {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/driver.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
+#include "kit/test_support.h"
 
 namespace bevel::bench {
 namespace {
@@ -23,20 +23,21 @@ bool use_memory_screen(int mode) {
 }
 
 kit::Driver* use_sdl_screen() {
-#ifdef BEVEL_HAVE_SDL
   if (sdl_driver != nullptr) return sdl_driver;
   kit::DriverOptions options;
   options.name = "sdl";
-  auto driver = kit::make_sdl_driver(options);
-  if (!driver) return nullptr;
+  std::string error;
+  const kit::DriverEntry* sdl = kit::find_driver("sdl");
+  auto driver = sdl != nullptr ? sdl->create(options, &error) : nullptr;
+  if (!driver) {
+    std::fprintf(stderr, "bench: no sdl driver: %s\n", error.c_str());
+    return nullptr;
+  }
   kit::Driver* raw = driver.get();
   kit::kit_use_driver(std::move(driver));
   sdl_driver = raw;
   GrSetMode(6);
   return sdl_driver;
-#else
-  return nullptr;
-#endif
 }
 
 }  // namespace bevel::bench

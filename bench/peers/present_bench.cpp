@@ -9,9 +9,9 @@
 
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
-#include "kit/driver.h"
-#include "kit/kit.h"
-#include "kit/palette_rows.h"
+#include "kit/test_support.h"
+#include "bevel/kit.h"
+#include "kit/drivers/palette_rows.h"
 
 namespace bevel::bench {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
-#include "kit/kit.h"
-#include "text/text.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace bevel::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/initialize.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/pointer.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/initialize.h"
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 // being drawn: (0, 8 x keys so far mod 256, 255).
 #include <cstdio>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 int main() {
   GrSetMode(7);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

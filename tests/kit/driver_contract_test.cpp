@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/driver.h"
-#include "kit/kit.h"
+#include "kit/test_support.h"
+#include "bevel/kit.h"
 
 namespace {
 

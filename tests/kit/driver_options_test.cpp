@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 
 namespace {
 
@@ -11,9 +11,17 @@ using bevel::kit::DriverOptions;
 using bevel::kit::parse_driver_options;
 
 TEST(DriverOptions, GoodSettings) {
+  struct Want {
+    std::string name;
+    int width, height, colors, scale;
+    bool fullscreen;
+    int adapter;
+    std::string output = "", keymap = "";
+    bool verbose = false;
+  };
   struct Row {
     const char* text;
-    DriverOptions want;
+    Want want;
   };
   const Row rows[] = {
       {"", {"", 0, 0, 0, 1, false, -1}},
@@ -23,6 +31,7 @@ TEST(DriverOptions, GoodSettings) {
       {"1024x768", {"", 1024, 768, 0, 1, false, -1}},
       {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0}},
       {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
+      {"output=HDMI-A-1 keymap=de verbose", {"", 0, 0, 0, 1, false, -1, "HDMI-A-1", "de", true}},
   };
   for (const Row& r : rows) {
     DriverOptions o;
@@ -35,6 +44,9 @@ TEST(DriverOptions, GoodSettings) {
     EXPECT_EQ(o.scale, r.want.scale) << r.text;
     EXPECT_EQ(o.fullscreen, r.want.fullscreen) << r.text;
     EXPECT_EQ(o.adapter, r.want.adapter) << r.text;
+    EXPECT_EQ(o.output, r.want.output) << r.text;
+    EXPECT_EQ(o.keymap, r.want.keymap) << r.text;
+    EXPECT_EQ(o.verbose, r.want.verbose) << r.text;
   }
 }
 
@@ -59,6 +71,10 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"adapter=-1", "bad adapter"},
       {"adapter=", "bad adapter"},
       {"Fullscreen", "unknown word"},
+      {"memory 640x480 640x480", "two modes given (640x480 and \"640x480\")"},
+      {"800x600x16 1024x768", "two modes"},
+      {"output=", "bad output \"\""},
+      {"keymap=a=b", "bad keymap"},
   };
   for (const Row& r : rows) {
     DriverOptions o;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/glyph.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(GlyphCell, EveryHeightMatchesThePixelReference) {
       GrFrame fa{a.data(), w, h, pitch, 1}, fb{b.data(), w, h, pitch, 1};
       const int x = 1 + gh % 13, y = 3;
       bevel::kit::draw_glyph(fa, x, y, 8, gh, bits.data(), c.fg, c.bg, 0xFF);
-      bevel::kit::draw_glyph_by_pixel(fb, x, y, 8, gh, bits.data(), c.fg, c.bg);
+      bevel::kit::draw_glyph_by_pixel(fb, x, y, 8, gh, bits.data(), c.fg, c.bg, 0xFF);
       ASSERT_EQ(a, b) << c.what << ", height " << gh;
     }
   }

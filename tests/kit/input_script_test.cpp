@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/input_script.h"
-#include "kit/kit.h"
+#include "kit/drivers/input_script.h"
+#include "bevel/kit.h"
 
 namespace {
 

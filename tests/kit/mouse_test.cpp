@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/driver.h"
+#include "kit/test_support.h"
 #include "kit/input.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

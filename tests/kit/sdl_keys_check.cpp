@@ -1,13 +1,13 @@
 // The sdl driver's key table without a display: SDL key presses and UTF-8 text input
 // turned into the kit's key codes.
-#include "kit/sdl_keys.h"
+#include "kit/drivers/sdl_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kit/fill.h"
 #include "kit/glyph.h"
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_P(FastPaths, GlyphMatchesThePixelReference) {
     };
     int fg = pick(), bg = pick();
     bevel::kit::draw_glyph(fa, x, y, gw, gh, bits.data(), fg, bg, mask);
-    bevel::kit::draw_glyph_by_pixel(fb, x, y, gw, gh, bits.data(), fg, bg);
+    bevel::kit::draw_glyph_by_pixel(fb, x, y, gw, gh, bits.data(), fg, bg, mask);
     ASSERT_EQ(a, b) << "iteration " << iter << ": " << gw << "x" << gh << " fg 0x" << std::hex << fg << " bg 0x" << bg;
   }
 }

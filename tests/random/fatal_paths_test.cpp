@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "kit/driver.h"
-#include "kit/kit.h"
-#include "text/text.h"
+#include "kit/test_support.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace {
 

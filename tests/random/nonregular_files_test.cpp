@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "fuzz/test_fonts.h"
-#include "kit/driver.h"
-#include "kit/kit.h"
-#include "text/text.h"
+#include "kit/test_support.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace {
 

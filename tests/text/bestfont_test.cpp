@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

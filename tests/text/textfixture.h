@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "kit/kit.h"
-#include "text/text.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
 
 namespace texttest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

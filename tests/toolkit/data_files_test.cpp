@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 static_assert(!std::is_copy_constructible_v<Graphic>);
 static_assert(!std::is_copy_assignable_v<Graphic>);
@@ -121,9 +121,9 @@ TEST(Graphic, WithoutTheTableTheFirstObjectSwitchesAndALateOneOnlyCounts) {
                           {"late.to_graphics", 1},
                           {"late.in_graphics", 0},
                           {"late.ccount", 1},
-                          {"after_late.to_text", 2},
+                          {"after_late.to_text", 1},  // it was already text mode: no switch
                           {"exit.to_graphics", 1},
-                          {"exit.to_text", 2},
+                          {"exit.to_text", 1},
                           {"exit.other_modes", 0},
                           {"exit.ccount", 0},
                       });

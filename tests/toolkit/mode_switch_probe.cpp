@@ -1,15 +1,16 @@
-// Child program for the mode-switch tests: counts every GrSetMode call (GrSetMode is
-// wrapped at link time), exercises Graphic lifetimes, and prints what it saw as
-// "key=value" lines, the last ones from an exit hook that runs after every static
-// destructor.
+// Child program for the mode-switch tests: counts every switch into and out of
+// graphics mode through a logging driver that stands in for the memory driver from
+// before any other static constructor runs, exercises Graphic lifetimes, and prints
+// what it saw as "key=value" lines, the last ones from an exit hook that runs after
+// every static destructor.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "toolkit/window.h"
-
-extern "C" int __real__Z9GrSetModeiiii(int mode, int width, int height, int colors);
+#include "bevel/window.h"
+#include "kit/test_support.h"
 
 namespace {
 
@@ -47,25 +48,55 @@ void churn() {
   many.clear();
 }
 
-}  // namespace
-
-// Registered from the first call, which comes from inside the first Graphic
-// constructor: the hook is thus registered before that object's destructor and runs
-// after it.
-extern "C" int __wrap__Z9GrSetModeiiii(int mode, int width, int height, int colors) {
-  if (to_graphics + to_text + other_modes == 0) {
-    std::atexit(report_at_exit);
-    max_before_first_switch = Graphic::MaxX | Graphic::MaxY | Graphic::MaxC | Graphic::initialized;
+// Counts what the kit asks of the display and passes it on to a memory driver.
+class LoggingDriver final : public bevel::kit::Driver {
+ public:
+  explicit LoggingDriver(std::unique_ptr<bevel::kit::Driver> inner) : inner_(std::move(inner)) {}
+  const char* name() const override { return "logging"; }
+  bool open(const GrFrame& frame, std::string* error) override {
+    // The hook is registered from the first switch, which comes from inside the
+    // first Graphic constructor: so before that object's destructor, and it runs
+    // after it.
+    if (to_graphics + to_text + other_modes == 0) {
+      std::atexit(report_at_exit);
+      max_before_first_switch = Graphic::MaxX | Graphic::MaxY | Graphic::MaxC | Graphic::initialized;
+    }
+    if (GrCurrentMode() == 7) {
+      ++to_graphics;
+    } else {
+      ++other_modes;
+    }
+    return inner_->open(frame, error);
   }
-  if (mode == 7) {
-    ++to_graphics;
-  } else if (mode == 1) {
+  void close() override {
     ++to_text;
-  } else {
-    ++other_modes;
+    inner_->close();
   }
-  return __real__Z9GrSetModeiiii(mode, width, height, colors);
-}
+  bool has_mouse() override { return inner_->has_mouse(); }
+  void pump(int timeout_ms) override { inner_->pump(timeout_ms); }
+  void present() override { inner_->present(); }
+  void palette_changed() override { inner_->palette_changed(); }
+
+ private:
+  std::unique_ptr<bevel::kit::Driver> inner_;
+};
+
+// Made before the toolkit's global colour table, whose construction is the first
+// mode switch of the run.
+struct InstallLoggingDriver {
+  InstallLoggingDriver() {
+    std::string error;
+    auto memory = bevel::kit::fallback_driver().create(bevel::kit::DriverOptions{}, &error);
+    if (memory == nullptr) {
+      std::fprintf(stderr, "probe: no memory driver: %s\n", error.c_str());
+      std::exit(3);
+    }
+    bevel::kit::kit_use_driver(std::make_unique<LoggingDriver>(std::move(memory)));
+  }
+};
+__attribute__((init_priority(101))) InstallLoggingDriver install_logging_driver;
+
+}  // namespace
 
 #if PROBE_WITH_COLOR_TABLE
 int main() {

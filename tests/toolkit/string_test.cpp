@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/string.h"
+#include "bevel/string.h"
 #include "toolkit/wordread.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace widgettest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/window.h"
+#include "bevel/window.h"
 
 namespace {
 

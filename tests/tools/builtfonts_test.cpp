@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
+#include "bevel/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 // ---------------------------------------------------------------------------
 // Framed box

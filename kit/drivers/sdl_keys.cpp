@@ -1,7 +1,7 @@
 // The sdl driver's key table.
-#include "kit/sdl_keys.h"
+#include "kit/drivers/sdl_keys.h"
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 
 namespace bevel::kit {
 namespace {

@@ -8,13 +8,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "kit/driver.h"
-#include "kit/palette_rows.h"
-#include "kit/sdl_keys.h"
+#include "kit/drivers/palette_rows.h"
+#include "kit/drivers/sdl_keys.h"
 
 namespace bevel::kit {
 namespace {
@@ -52,7 +53,7 @@ class SdlDriver final : public Driver {
                                            PointerShape::width, PointerShape::height);
     }
     if (!frame_texture_ || !pointer_texture_) {
-      *error = std::string("sdl: cannot open a ") + std::to_string(width_) + "x" + std::to_string(height_) +
+      *error = std::string("cannot open a ") + std::to_string(width_) + "x" + std::to_string(height_) +
                " window: " + SDL_GetError();
       close();
       return false;
@@ -101,7 +102,7 @@ class SdlDriver final : public Driver {
         got = SDL_WaitEventTimeout(&event, left);
       }
       if (!got) {
-        if (timeout_ms < 0) kit_end_program(1, std::string("sdl: waiting for input failed: ") + SDL_GetError());
+        if (timeout_ms < 0) kit_end_program(1, std::string("bevel: sdl driver: waiting for input failed: ") + SDL_GetError());
         break;
       }
       posted += handle(event) + drain();
@@ -361,9 +362,7 @@ class SdlDriver final : public Driver {
   bool rerender_ = true;
 };
 
-}  // namespace
-
-std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options) {
+std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options, std::string* error) {
   // The program's own signal handling stays: SDL would turn Ctrl-C into a close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -372,8 +371,22 @@ std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options) {
   // focus; clicks queued while the program was busy arrive just like that, and the
   // kit promises that no press is lost.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("it cannot reach a display: ") + SDL_GetError();
+    return nullptr;
+  }
   return std::make_unique<SdlDriver>(options);
 }
+
+// A desktop session names its display in the environment.
+bool display_reachable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+}  // namespace
+
+extern const DriverEntry sdl_driver_entry = {"sdl", display_reachable, make_sdl_driver};
 
 }  // namespace bevel::kit

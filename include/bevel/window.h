@@ -5,9 +5,9 @@
 #include <istream>
 #include <ostream>
 
-#include "kit/kit.h"
-#include "text/text.h"
-#include "toolkit/string.h"
+#include "bevel/kit.h"
+#include "bevel/text.h"
+#include "bevel/string.h"
 
 // ---- Screen lifecycle and colours ----
 

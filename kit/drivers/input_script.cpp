@@ -1,11 +1,11 @@
-#include "kit/input_script.h"
+#include "kit/drivers/input_script.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 
-#include "kit/kit.h"
+#include "bevel/kit.h"
 #include "kit/quoted.h"
 
 namespace bevel::kit {

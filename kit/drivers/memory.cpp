@@ -1,13 +1,12 @@
 // The memory driver: no display. Input comes from the script named by BEVEL_INPUT,
 // with time stamps it makes up itself, so every run of a script is the same.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string>
 
-#include "kit/input_script.h"
-#include "kit/screen.h"
+#include "kit/driver.h"
+#include "kit/drivers/input_script.h"
 
 namespace bevel::kit {
 namespace {
@@ -22,12 +21,13 @@ constexpr size_t kMaxScriptBytes = 16u << 20;
 
 class MemoryDriver final : public Driver {
  public:
-  MemoryDriver() {
-    const char* path = std::getenv("BEVEL_INPUT");
-    if (path == nullptr || *path == '\0') return;
+  // With no script there is no mouse. false with *error when the script named
+  // cannot be read.
+  bool load_script(const std::string& path, std::string* error) {
+    if (path.empty()) return true;
     path_ = path;
-    load(path_);
     have_script_ = true;
+    return load(path_, error);
   }
 
   const char* name() const override { return "memory"; }
@@ -64,10 +64,13 @@ class MemoryDriver final : public Driver {
   }
 
  private:
-  void load(const std::string& path) {
-    const std::string what = "bevel: input script " + path + ": ";
+  bool load(const std::string& path, std::string* error) {
+    const std::string what = "input script " + path + ": ";
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) fatal(1, what + "cannot open: " + std::strerror(errno));
+    if (f == nullptr) {
+      *error = what + "cannot open: " + std::strerror(errno);
+      return false;
+    }
     std::string text;
     char buf[65536];
     size_t n;
@@ -75,12 +78,20 @@ class MemoryDriver final : public Driver {
     bool failed = std::ferror(f) != 0;
     int why = errno;
     std::fclose(f);
-    if (failed) fatal(1, what + "cannot read: " + std::strerror(why));
-    if (text.size() > kMaxScriptBytes) fatal(1, what + "larger than 16 MiB");
-    ScriptError error;
-    if (!parse_input_script(text, &script_, &error)) {
-      fatal(1, "bevel: input script " + path + ", line " + std::to_string(error.line) + ": " + error.what);
+    if (failed) {
+      *error = what + "cannot read: " + std::strerror(why);
+      return false;
     }
+    if (text.size() > kMaxScriptBytes) {
+      *error = what + "larger than 16 MiB";
+      return false;
+    }
+    ScriptError bad;
+    if (!parse_input_script(text, &script_, &bad)) {
+      *error = "input script " + path + ", line " + std::to_string(bad.line) + ": " + bad.what;
+      return false;
+    }
+    return true;
   }
 
   void deliver(const ScriptEvent& e) {
@@ -102,8 +113,16 @@ class MemoryDriver final : public Driver {
   int idle_polls_ = 0;
 };
 
+std::unique_ptr<Driver> make_memory_driver(const DriverOptions& options, std::string* error) {
+  auto d = std::make_unique<MemoryDriver>();
+  if (!d->load_script(options.input_path, error)) return nullptr;
+  return d;
+}
+
+bool memory_available() { return true; }
+
 }  // namespace
 
-std::unique_ptr<Driver> make_memory_driver(const DriverOptions&) { return std::make_unique<MemoryDriver>(); }
+extern const DriverEntry memory_driver_entry = {"memory", memory_available, make_memory_driver};
 
 }  // namespace bevel::kit
