@@ -189,4 +189,71 @@ void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uin
   for (int r = 0; r < h; ++r) pixel_bits(f, x, y + r, 0, w, bits + r * row_bytes, fg, bg);
 }
 
+namespace {
+
+// Enough rows of clear bits for a blank cell of the fixed-height loops.
+constexpr int kBlankRows = 32;
+constexpr uint8_t kBlankBits[kBlankRows] = {};
+
+template <int H>
+void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, uint64_t flip,
+                 uint64_t bg) {
+  static_assert(H <= kBlankRows);
+  for (int i = 0; i < count; ++i, line += 8) {
+    const uint8_t* bits = glyphs[i] != nullptr ? glyphs[i] : kBlankBits;
+    opaque_cell8_rows<H>(line, pitch, bits, flip, bg);
+  }
+}
+
+void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+                            uint64_t fg, uint64_t bg) {
+  for (int i = 0; i < count; ++i, line += 8) {
+    if (glyphs[i] != nullptr) {
+      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+      continue;
+    }
+    uint8_t* row = line;
+    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+  }
+}
+
+void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t pixel_mask) {
+  const Paint p = paint_of(bg, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask);
+  if (!paint_is_noop(p, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask)) fill_rect(f, x, y, w, h, p);
+}
+
+}  // namespace
+
+void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
+                    int bg, uint32_t pixel_mask) {
+  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
+    constexpr uint64_t kBytes = 0x0101010101010101ull;
+    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
+    const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
+    if ((bg & GrCMODEMASK) == 0) {
+      const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
+      const uint64_t flip = fg_bytes ^ bg_bytes;
+      switch (h) {
+        case 8: return opaque_run8<8>(line, f.pitch, glyphs, count, flip, bg_bytes);
+        case 14: return opaque_run8<14>(line, f.pitch, glyphs, count, flip, bg_bytes);
+        case 16: return opaque_run8<16>(line, f.pitch, glyphs, count, flip, bg_bytes);
+      }
+      return opaque_run8_any_height(line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes);
+    }
+    if (bg == ColorNone) {
+      for (int i = 0; i < count; ++i, line += 8) {
+        if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
+      }
+      return;
+    }
+  }
+  for (int i = 0; i < count; ++i, x += w) {
+    if (glyphs[i] != nullptr) {
+      draw_glyph(f, x, y, w, h, glyphs[i], fg, bg, pixel_mask);
+    } else {
+      blank_cell(f, x, y, w, h, bg, pixel_mask);
+    }
+  }
+}
+
 }  // namespace bevel::kit

@@ -20,6 +20,11 @@ void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uin
 void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg);
 
+// `count` glyphs side by side from (x, y), all inside the frame; a null glyph is a
+// blank cell, painted as a glyph with no bit set.
+void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
+                    int bg, uint32_t pixel_mask);
+
 // The painter: the usual text cells go straight to their own loops, without the
 // set-up of the general path.
 inline void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8_t* bits, int fg, int bg,

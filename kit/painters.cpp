@@ -45,3 +45,24 @@ void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg
   if (bits == nullptr || !place(x, y, w, h, &fx, &fy)) return;
   draw_glyph(screen().frame, fx, fy, w, h, bits, fg, bg, screen().pixel_mask);
 }
+
+void _GrDrawCharRun(int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg, int bg) {
+  if (glyphs == nullptr || count <= 0) return;
+  int fx, fy;
+  // One check for the run; a run that does not fit goes glyph by glyph, each dropped
+  // or painted as its own call would be.
+  const int64_t run_width = static_cast<int64_t>(w) * count;
+  if (run_width <= INT32_MAX && place(x, y, static_cast<int>(run_width), h, &fx, &fy)) {
+    draw_glyph_run(screen().frame, fx, fy, w, h, glyphs, count, fg, bg, screen().pixel_mask);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int64_t gx = static_cast<int64_t>(x) + static_cast<int64_t>(w) * i;
+    if (gx > INT32_MAX) break;
+    if (glyphs[i] != nullptr) {
+      _GrDrawChar(static_cast<int>(gx), y, w, h, glyphs[i], fg, bg);
+    } else if (place(static_cast<int>(gx), y, w, h, &fx, &fy)) {
+      draw_glyph_run(screen().frame, fx, fy, w, h, &glyphs[i], 1, fg, bg, screen().pixel_mask);
+    }
+  }
+}

@@ -188,28 +188,49 @@ struct StringPainter {
   }
 };
 
-// Direction 0, no magnification, byte or word text, nothing cut off: each glyph
-// goes straight to the glyph painter, cells side by side.
+// The glyphs of up to `n` cells of a fixed-width font, a null one for a code the font
+// lacks. The font's fields are copied out first: the stores into `glyphs` could
+// otherwise alias them and make every cell reload them.
+template <int type>
+const uint8_t* gatherGlyphs(const Font& font, const uint8_t* p, int n, const uint8_t** glyphs) {
+  const uint8_t* const bitmap = font.bitmap;
+  const unsigned first = font.firstchar, last = font.lastchar;
+  const size_t size = static_cast<size_t>(font.glyphsize);
+  for (int k = 0; k < n; ++k, p += charBytes(type)) {
+    const unsigned code = readCell(p, type);
+    glyphs[k] = code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
+  }
+  return p;
+}
+
+// Fixed-width cells go to the kit in runs: one frame check and one colour set-up for
+// many glyphs. A code the font lacks is a blank cell.
+void drawUprightFixed(const Font& font, const uint8_t* p, int length, int type, int x, int y, int fg, int bg) {
+  constexpr int kRunGlyphs = 64;
+  const uint8_t* glyphs[kRunGlyphs];
+  for (int done = 0; done < length;) {
+    const int n = std::min(kRunGlyphs, length - done);
+    p = type == GR_BYTE_TEXT ? gatherGlyphs<GR_BYTE_TEXT>(font, p, n, glyphs)
+                             : gatherGlyphs<GR_WORD_TEXT>(font, p, n, glyphs);
+    _GrDrawCharRun(x, y, font.width, font.height, glyphs, n, fg, bg);
+    x += n * font.width;
+    done += n;
+  }
+}
+
+// Direction 0, no magnification, byte or word text, nothing cut off: the glyphs go
+// straight to the glyph painter, cells side by side.
 void drawUpright(const Font& font, const uint8_t* p, int length, int type, Pen pen, int fg, int bg) {
-  int step = charBytes(type);
   int x = static_cast<int>(pen.x), y = static_cast<int>(pen.y);
+  if (font.fixed) return drawUprightFixed(font, p, length, type, x, y, fg, bg);
+  int step = charBytes(type);
   for (int i = 0; i < length; ++i, p += step) {
     unsigned code = readCell(p, type);
-    if (!inFont(font, code)) {
-      if (!font.fixed) continue;
-      if (bg != ColorNone) _GrSetPixBlock(x, y, font.width, font.height, bg);
-      x += font.width;
-      continue;
-    }
+    if (!inFont(font, code)) continue;
     unsigned index = code - font.firstchar;
-    if (font.fixed) {
-      _GrDrawChar(x, y, font.width, font.height, font.bitmap + index * font.glyphsize, fg, bg);
-      x += font.width;
-    } else {
-      int w = font.widths[index];
-      if (w > 0) _GrDrawChar(x, y, w, font.height, font.glyphs[index], fg, bg);
-      x += w;
-    }
+    int w = font.widths[index];
+    if (w > 0) _GrDrawChar(x, y, w, font.height, font.glyphs[index], fg, bg);
+    x += w;
   }
 }
 

@@ -53,21 +53,84 @@ bool fitBlock(Block& b, const TextRegion& region, int cw, int ch) {
 }
 
 struct CellPainter {
+  // The run buffer is left unset: a single cell (GrDumpChar) must not pay for it.
+  CellPainter(const Font& f, int cellWidth, int cellHeight, int fgColor, int bgColor)
+      : font(f), cw(cellWidth), ch(cellHeight), fg(fgColor), bg(bgColor) {}
+
   const Font& font;
   int cw, ch;
-  int fg, bg, underline;
+  int fg, bg, underline = 0;
 
-  void paint(int x, int y, unsigned code, bool blank) const {
+  // Cells side by side in one row, waiting to go to the kit as one run.
+  static constexpr int kRunCells = 128;
+  const uint8_t* run[kRunCells];
+  int runCount = 0, runX = 0, runY = 0;
+
+  const uint8_t* glyphOf(unsigned code, bool blank) const {
+    if (blank || !inFont(font, code)) return nullptr;
+    return font.bitmap + (code - font.firstchar) * font.glyphsize;
+  }
+
+  void paint(int x, int y, unsigned code, bool blank) {
+    if (underline > 0) return paintUnderlined(x, y, code, blank);
+    if (runCount == kRunCells) flush();
+    if (runCount == 0) runX = x, runY = y;
+    run[runCount++] = glyphOf(code, blank);
+  }
+
+  // Paints the waiting cells; called before a cell is skipped and before the colours
+  // change, so a run always holds adjacent cells of one colour pair.
+  void flush() {
+    if (runCount > 0) _GrDrawCharRun(runX, runY, cw, ch, run, runCount, fg, bg);
+    runCount = 0;
+  }
+
+  void paintUnderlined(int x, int y, unsigned code, bool blank) const {
     int rows = ch - underline;
     if (rows > 0) {
-      if (blank || !inFont(font, code))
+      const uint8_t* glyph = glyphOf(code, blank);
+      if (glyph == nullptr)
         _GrSetPixBlock(x, y, cw, rows, bg);
       else
-        _GrDrawChar(x, y, cw, rows, font.bitmap + (code - font.firstchar) * font.glyphsize, fg, bg);
+        _GrDrawChar(x, y, cw, rows, glyph, fg, bg);
     }
-    if (underline > 0) _GrSetPixBlock(x, y + rows, cw, underline, fg);
+    _GrSetPixBlock(x, y + rows, cw, underline, fg);
   }
 };
+
+// The common case of a byte row without underline, kept free of the general loop's
+// per-cell tests: the glyphs of the cells to paint are gathered into runs, a cell that
+// equals its backup ends a run, a blank (with a backup) or a code the font lacks is a
+// blank cell.
+void paintByteRow(CellPainter& painter, const uint8_t* cells, uint8_t* saved, int ncols, int x, int y) {
+  const Font& font = painter.font;
+  const uint8_t* const bitmap = font.bitmap;
+  const unsigned first = font.firstchar, last = font.lastchar;
+  const size_t size = static_cast<size_t>(font.glyphsize);
+  const int cw = painter.cw, ch = painter.ch, fg = painter.fg, bg = painter.bg;
+  const uint8_t* run[CellPainter::kRunCells];
+  int count = 0, runX = x;
+  for (int i = 0; i < ncols; ++i, x += cw) {
+    const unsigned code = cells[i];
+    bool blank = false;
+    if (saved != nullptr) {
+      if (saved[i] == code) {
+        if (count > 0) _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+        count = 0;
+        continue;
+      }
+      saved[i] = static_cast<uint8_t>(code);
+      blank = code == ' ';
+    }
+    if (count == CellPainter::kRunCells) {
+      _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+      count = 0;
+    }
+    if (count == 0) runX = x;
+    run[count++] = !blank && code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
+  }
+  if (count > 0) _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+}
 
 // Paints one row of the block; with a backup, only the cells that differ from it.
 // One instance per character type keeps the common byte loop free of the others.
@@ -81,17 +144,24 @@ void paintRow(const TextRegion& region, CellPainter& painter, const Block& b, in
   if (saved != nullptr && std::memcmp(cells, saved, rowBytes) == 0) return;
 
   int x = static_cast<int>(b.x);
+  if constexpr (type == GR_BYTE_TEXT) {
+    if (painter.underline == 0) return paintByteRow(painter, cells, saved, b.ncols, x, y);
+  }
   for (int i = 0; i < b.ncols; ++i, x += painter.cw, cells += size) {
     unsigned cell = readCell(cells, type);
     bool blank = false;
     if (saved != nullptr) {
       uint8_t* s = saved + i * size;
-      if (readCell(s, type) == cell) continue;
+      if (readCell(s, type) == cell) {
+        painter.flush();
+        continue;
+      }
       std::memcpy(s, cells, size);
       blank = cellCode(cell, type) == ' ';
     }
     if constexpr (type == GR_ATTR_TEXT) {
       if (cellAttr(cell) != lastAttr) {
+        painter.flush();
         lastAttr = cellAttr(cell);
         AttrColors a = attrColors(lastAttr, region.fgtable, region.bgtable, painter.font);
         painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
@@ -99,6 +169,7 @@ void paintRow(const TextRegion& region, CellPainter& painter, const Block& b, in
     }
     painter.paint(x, y, cellCode(cell, type), blank);
   }
+  painter.flush();
 }
 
 }  // namespace
@@ -113,7 +184,7 @@ void GrDumpText(int col, int row, int ncols, int nrows, const TextRegion* region
   if (!fitBlock(b, *region, cw, ch)) return;
 
   int type = charType(region->chrtype);
-  CellPainter painter{font, cw, ch, region->fgcolor, region->bgcolor, 0};
+  CellPainter painter(font, cw, ch, region->fgcolor, region->bgcolor);
   if (type != GR_ATTR_TEXT && (painter.fg & GR_UNDERLINE_TEXT) != 0) {
     painter.fg &= ~GR_UNDERLINE_TEXT;
     painter.underline = std::min<int>(font.underline, ch);

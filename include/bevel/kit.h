@@ -139,6 +139,11 @@ void _GrSetPixBlock(int x, int y, int w, int h, int color);
 // Set bits are painted in fg, clear bits in bg, each with its own write operation; a
 // colour that cannot change a pixel (ColorNone) leaves those pixels alone.
 void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg);
+// Paints `count` glyphs of one w x h cell size side by side, the first with (x, y) as
+// its top-left pixel: the pixels of a _GrDrawChar call for each, with one check and
+// one colour set-up for the whole run. A null glyph is a blank cell (every pixel bg).
+// A run that would reach outside the frame paints only the glyphs that fit.
+void _GrDrawCharRun(int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg, int bg);
 
 // Saves the screen frame (without the mouse pointer) as a PNG file: indexed with the
 // current palette in the palette modes, RGB in the 32768-colour mode. false, with a

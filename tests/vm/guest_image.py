@@ -1,0 +1,229 @@
+"""The guest of the virtual-machine test: a small Debian 12 root file system, a kernel
+and an initramfs of our own, built once and kept in a cache keyed by this recipe.
+
+The root file system comes from mmdebstrap (the essential set plus the libraries the
+programs load at run time) and becomes an ext4 image through `mke2fs -d`, with no loop
+mount. The kernel is Debian's; its initramfs is busybox and the few modules the guest
+needs, loaded in dependency order by `guest_init`, so no module tools run in the guest.
+
+    python3 guest_image.py [CACHE_DIR]   builds (or finds) the image and prints its folder
+"""
+
+import fcntl
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+MIRROR = "http://deb.debian.org/debian"
+SUITE = "bookworm"
+
+# What the programs load at run time: libpng, SDL2 (linked by every program), libdrm,
+# libinput, libxkbcommon and its keymaps, libudev and udevd, kbd for chvt, mount; Mesa for the
+# one run of SDL's own KMS/DRM path, which draws only through EGL and GL.
+GUEST_PACKAGES = [
+    "libpng16-16", "libsdl2-2.0-0", "libdrm2", "libinput10", "libxkbcommon0", "xkb-data",
+    "libudev1", "udev", "kbd", "mount",
+    "libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1",
+]
+
+# Modules the initramfs loads (their dependencies are found in the modules themselves).
+# crc32c_generic goes first: ext4 asks for "crc32c" through the crypto API, which would
+# otherwise call a modprobe the initramfs does not have.
+GUEST_MODULES = [
+    "crc32c_generic", "virtio_pci", "virtio_blk", "ext4", "9pnet_virtio", "9p",
+    "virtio_input", "evdev", "virtio_gpu",
+]
+
+EXCLUDED_PATHS = ["/usr/share/doc/*", "/usr/share/man/*", "/usr/share/locale/*", "/usr/share/info/*"]
+
+
+def recipe_key():
+    """A hash of everything that decides the image's content."""
+    digest = hashlib.sha256()
+    for name in ("guest_image.py", "guest_init"):
+        digest.update((HERE / name).read_bytes())
+    return digest.hexdigest()[:16]
+
+
+def default_cache_root():
+    if os.environ.get("BEVEL_VM_CACHE"):
+        return pathlib.Path(os.environ["BEVEL_VM_CACHE"])
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return pathlib.Path(base) / "bevel-vm"
+
+
+def log(message):
+    print(f"guest image: {message}", flush=True)
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kwargs)
+    if result.returncode != 0:
+        tail = "\n".join(result.stdout.strip().splitlines()[-15:])
+        raise RuntimeError(f"{command[0]} failed with status {result.returncode}:\n{tail}")
+    return result.stdout
+
+
+def ensure_image(cache_root=None):
+    """The folder holding rootfs.ext4, vmlinuz and initrd.img, built when missing."""
+    cache_root = pathlib.Path(cache_root or default_cache_root())
+    cache_root.mkdir(parents=True, exist_ok=True)
+    key = recipe_key()
+    final = cache_root / key
+    with open(cache_root / ".lock", "w") as lock:
+        # One builder at a time: a second test waits here and then finds the image.
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if (final / "ready").exists():
+            return final
+        for old in cache_root.iterdir():
+            if old.is_dir() and old.name != key:
+                shutil.rmtree(old, ignore_errors=True)
+        work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
+        try:
+            build(work)
+            (work / "ready").write_text(key + "\n")
+            shutil.rmtree(final, ignore_errors=True)
+            os.rename(work, final)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return final
+
+
+def build(out):
+    log(f"building in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
+    root = out / "root"
+    run(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
+         "--aptopt=APT::Install-Recommends \"false\"",
+         *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
+         "--include=" + ",".join(GUEST_PACKAGES),
+         SUITE, str(root), MIRROR])
+    (root / "etc/hostname").write_text("bevel-vm\n")
+    kernel = out / "kernel"
+    version = fetch_kernel(kernel)
+    shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
+    make_initramfs(kernel / "lib/modules" / version, out / "initrd.img")
+    shutil.rmtree(kernel)
+    make_ext4(root, out / "rootfs.ext4")
+    shutil.rmtree(root)
+    (out / "kernel-version").write_text(version + "\n")
+    log(f"built: kernel {version}, root file system {(out / 'rootfs.ext4').stat().st_size // 2**20} MiB")
+
+
+def fetch_kernel(folder):
+    """Unpacks the archive's current linux-image-amd64 into folder; its version."""
+    folder.mkdir()
+    run(["apt-get", "download", "-q", "linux-image-amd64"], cwd=folder)
+    meta = next(folder.glob("linux-image-amd64_*.deb"))
+    depends = run(["dpkg-deb", "-f", str(meta), "Depends"])
+    match = re.search(r"linux-image-([0-9][^ ,]*-amd64)", depends)
+    if not match:
+        raise RuntimeError(f"cannot find the kernel package in linux-image-amd64's Depends: {depends.strip()}")
+    version = match.group(1)
+    run(["apt-get", "download", "-q", f"linux-image-{version}"], cwd=folder)
+    package = next(folder.glob(f"linux-image-{version}_*.deb"))
+    run(["dpkg-deb", "-x", str(package), str(folder)])
+    for deb in folder.glob("*.deb"):
+        deb.unlink()
+    return version
+
+
+def module_files(modules_dir):
+    """Module name (dashes as underscores) -> its .ko file."""
+    found = {}
+    for path in modules_dir.rglob("*.ko"):
+        found[path.stem.replace("-", "_")] = path
+    return found
+
+
+def module_depends(path):
+    match = re.search(rb"\0depends=([^\0]*)\0", b"\0" + path.read_bytes())
+    if not match or not match.group(1):
+        return []
+    return [name.replace("-", "_") for name in match.group(1).decode().split(",") if name]
+
+
+def load_order(modules_dir, wanted):
+    files = module_files(modules_dir)
+    order, seen = [], set()
+
+    def visit(name):
+        if name in seen:
+            return
+        if name not in files:
+            raise RuntimeError(f"the kernel has no module {name}")
+        seen.add(name)
+        for dependency in module_depends(files[name]):
+            visit(dependency)
+        order.append(name)
+
+    for name in wanted:
+        visit(name)
+    return [(name, files[name]) for name in order]
+
+
+class Cpio:
+    """A newc archive, the initramfs format, written from memory."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.inode = 1
+
+    def _entry(self, name, mode, body=b""):
+        header = "070701" + "".join(f"{v:08x}" for v in (
+            self.inode, mode, 0, 0, 1, 0, len(body), 0, 0, 0, 0, len(name) + 1, 0))
+        self.inode += 1
+        self.data += header.encode() + name.encode() + b"\0"
+        self.data += b"\0" * (-len(self.data) % 4)
+        self.data += body
+        self.data += b"\0" * (-len(self.data) % 4)
+
+    def folder(self, name):
+        self._entry(name, stat.S_IFDIR | 0o755)
+
+    def file(self, name, body, mode=0o644):
+        self._entry(name, stat.S_IFREG | mode, body)
+
+    def symlink(self, name, target):
+        self._entry(name, stat.S_IFLNK | 0o777, target.encode())
+
+    def finish(self):
+        self._entry("TRAILER!!!", 0)
+        return bytes(self.data)
+
+
+def make_initramfs(modules_dir, target):
+    busybox = shutil.which("busybox")
+    if not busybox:
+        raise RuntimeError("busybox is needed for the initramfs (the busybox-static package)")
+    archive = Cpio()
+    for name in ("bin", "dev", "proc", "sys", "newroot", "modules"):
+        archive.folder(name)
+    archive.file("bin/busybox", pathlib.Path(busybox).read_bytes(), 0o755)
+    archive.symlink("bin/sh", "busybox")
+    archive.file("init", (HERE / "guest_init").read_bytes(), 0o755)
+    order = load_order(modules_dir, GUEST_MODULES)
+    for name, path in order:
+        archive.file(f"modules/{name}.ko", path.read_bytes())
+    archive.file("modules/order", ("\n".join(name for name, _ in order) + "\n").encode())
+    target.write_bytes(archive.finish())
+
+
+def make_ext4(root, target):
+    used = int(run(["du", "-s", "--block-size=1M", str(root)]).split()[0])
+    size = used + used // 4 + 64
+    run(["mke2fs", "-q", "-t", "ext4", "-L", "bevel-root", "-d", str(root), str(target), f"{size}M"])
+
+
+if __name__ == "__main__":
+    try:
+        print(ensure_image(sys.argv[1] if len(sys.argv) > 1 else None))
+    except (RuntimeError, OSError) as error:
+        print(f"guest image: {error}", file=sys.stderr)
+        sys.exit(1)
