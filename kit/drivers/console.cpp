@@ -116,6 +116,7 @@ class ConsoleDriver final : public Driver {
     pointer_x_ = state.x, pointer_y_ = state.y;
     active_ = true;
     open_ = true;
+    if (options_.verbose) describe();
     return true;
   }
 
@@ -186,7 +187,9 @@ class ConsoleDriver final : public Driver {
     buffer.stale = Band{};
     const int top = std::clamp(place_.y + band.first * place_.scale, 0, kms_.height());
     const int bottom = std::clamp(place_.y + (band.last + 1) * place_.scale, top, kms_.height());
+    const bool flipped = kms_.flips();
     kms_.show(index, top, bottom - top);
+    if (options_.verbose && flipped && !kms_.flips()) say("the device takes no page flips: one buffer, dirty rectangles");
   }
 
   void palette_changed() override { palette_dirty_ = true; }
@@ -205,6 +208,17 @@ class ConsoleDriver final : public Driver {
     int kbstat = 0;
     int64_t next = 0;
   };
+
+  void describe() {
+    const std::string layout = keyboard_names_.layout.empty() ? "us" : keyboard_names_.layout;
+    say(kms_.path() + ", output " + kms_.output_name() + " at " + std::to_string(kms_.width()) + "x" +
+        std::to_string(kms_.height()) + "; the " + std::to_string(place_.frame_w) + "x" +
+        std::to_string(place_.frame_h) + " frame scaled by " + std::to_string(place_.scale) + " at " +
+        std::to_string(place_.x) + "," + std::to_string(place_.y) + "; page flips; the pointer " +
+        (use_cursor_plane_ ? "on the cursor plane" : "drawn into the picture") + "; input devices " +
+        (input_.by_path() ? "by path" : "through udev") + "; keymap " + layout +
+        (vt_.taken() ? "; on a virtual terminal" : "; not on a virtual terminal"));
+  }
 
   void start_input() {
     std::string error;

@@ -53,6 +53,9 @@ class ConsoleInput {
   // it and what is missing.
   std::vector<std::string> take_complaints();
 
+  // Whether the devices are found by path (no udev running) rather than through udev.
+  bool by_path() const { return by_path_; }
+
   // Whether any pointing device is there (mouse, tablet, touchscreen).
   bool has_pointer() const { return pointers_ > 0; }
 

@@ -38,6 +38,9 @@ class KmsOutput {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& output_name() const { return output_name_; }
+  const std::string& path() const { return path_; }
+  // Whether pictures go up by page flips (else: in place, with dirty rectangles).
+  bool flips() const { return flips_; }
 
   // The buffer to draw the next picture into (waiting for a flip still under way),
   // and its index. With one buffer it is the one on the screen.
