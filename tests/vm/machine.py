@@ -204,8 +204,11 @@ class Machine:
 
     # --- input and pictures ------------------------------------------------------
 
-    def send_events(self, device, events):
-        self.qmp.command("input-send-event", device=device, events=events)
+    def send_events(self, events):
+        # QMP names display devices, not input ones: each event goes to the input device
+        # the guest enabled last that takes its kind (abs: the tablet, rel: the mouse;
+        # the PS/2 ones of the pc machine have no driver in the guest).
+        self.qmp.command("input-send-event", events=events)
 
     def screendump(self, path):
         self.qmp.command("screendump", filename=path)

@@ -18,6 +18,7 @@ Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -114,8 +115,8 @@ class Pointer:
         self.machine, self.placement, self.device = machine, placement, device
         self.x, self.y = FRAME[0] // 2, FRAME[1] // 2  # where the kit puts the pointer first
 
-    def _send(self, device, events):
-        self.machine.send_events(device, events)
+    def _send(self, events):
+        self.machine.send_events(events)
         time.sleep(PACE)
 
     def move(self, x, y):
@@ -125,34 +126,34 @@ class Pointer:
             ox, oy = self.placement.output_point(x, y)
             ax = (2 * ox + 1) * 32768 // (2 * self.placement.out_w)
             ay = (2 * oy + 1) * 32768 // (2 * self.placement.out_h)
-            self._send("tablet", [{"type": "abs", "data": {"axis": "x", "value": ax}},
+            self._send([{"type": "abs", "data": {"axis": "x", "value": ax}},
                                   {"type": "abs", "data": {"axis": "y", "value": ay}}])
         else:
             s = self.placement.scale
             dx, dy = (x - self.x) * s, (y - self.y) * s
             if dx or dy:
-                self._send("mouse", [{"type": "rel", "data": {"axis": "x", "value": dx}},
+                self._send([{"type": "rel", "data": {"axis": "x", "value": dx}},
                                      {"type": "rel", "data": {"axis": "y", "value": dy}}])
         self.x, self.y = x, y
 
     def home(self):
         """The relative mouse's pointer into the top-left corner, where it is known."""
         if self.device == "mouse":
-            self._send("mouse", [{"type": "rel", "data": {"axis": "x", "value": -4000}},
+            self._send([{"type": "rel", "data": {"axis": "x", "value": -4000}},
                                  {"type": "rel", "data": {"axis": "y", "value": -4000}}])
             self.x = self.y = 0
 
     def button(self, name, down):
-        self._send(self.device, [{"type": "btn", "data": {"down": down, "button": name}}])
+        self._send([{"type": "btn", "data": {"down": down, "button": name}}])
 
     def key(self, word):
         shift, qcode = key_strokes(word)
         if shift:
-            self._send("keyboard", [key_events("shift", True)])
-        self._send("keyboard", [key_events(qcode, True)])
-        self._send("keyboard", [key_events(qcode, False)])
+            self._send([key_events("shift", True)])
+        self._send([key_events(qcode, True)])
+        self._send([key_events(qcode, False)])
         if shift:
-            self._send("keyboard", [key_events("shift", False)])
+            self._send([key_events("shift", False)])
 
     def replay(self, events):
         for words in events:
@@ -273,8 +274,9 @@ class Test:
     def launch(self, run_name, program, driver):
         setting = f"BEVEL_DRIVER='{driver}'" if driver is not None else ""
         shot = f"BEVEL_SHOT={self.work / (run_name + '.png')}"
+        launched = time.monotonic()
         self.guest(f"launch {run_name} {self.data} {setting} {shot} {self.bin / program}")
-        return time.monotonic()
+        return launched
 
     def finish(self, run_name, timeout=30):
         out = self.guest(f"finish {run_name}", timeout)
@@ -285,11 +287,12 @@ class Test:
 
     def record_figures(self, run_name, first_picture):
         out = self.guest(f"figures {run_name}")
-        words = out.split("@@FIGURES", 1)[1].split()
-        values = dict(zip(words[1::2], words[2::2]))
+        values = dict(re.findall(r"(VmRSS|VmHWM|Threads): (\d+)", out))
+        if len(values) != 3:
+            raise Failure(f"no figures for {run_name}: {out.strip()}")
         self.figures[run_name] = {
-            "first": first_picture, "rss": int(values["VmRSS:"]), "hwm": int(values["VmHWM:"]),
-            "threads": int(values["Threads:"]),
+            "first": first_picture, "rss": int(values["VmRSS"]), "hwm": int(values["VmHWM"]),
+            "threads": int(values["Threads"]),
         }
 
     # --- the runs ------------------------------------------------------------------
@@ -412,23 +415,31 @@ class Test:
             ("sigterm", lambda: self.sigterm(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
         ]
-        only = set(args.only.split(",")) if args.only else None
-        self.boot((640, 480))
-        try:
-            for name, step in steps:
-                if only is None or name in only:
-                    step()
-        finally:
-            self.shut_down()
         # A bigger output: the frame scaled by two and centred, black around.
-        if only is None or "centred" in only:
-            centred = Placement(1400, 1000, *FRAME)
-            self.boot((1400, 1000))
+        centred = Placement(1400, 1000, *FRAME)
+        later = [("centred", lambda: self.run_program("demo-centred", "bevel-demo", "console", centred))]
+        only = set(args.only.split(",")) if args.only else None
+        failures = []
+        for output, group in (((640, 480), steps), ((1400, 1000), later)):
+            group = [(name, step) for name, step in group if only is None or name in only]
+            if not group:
+                continue
+            self.boot(output)
             try:
-                self.run_program("demo-centred", "bevel-demo", "console", centred)
+                for name, step in group:
+                    try:
+                        step()
+                    except Failure as failure:
+                        # The next runs still say what they show, while the guest lives.
+                        say(f"FAILED: {failure}")
+                        failures.append(name)
+                        if not self.machine.alive():
+                            raise
             finally:
                 self.shut_down()
         self.print_figures()
+        if failures:
+            raise Failure(f"{len(failures)} of the runs failed: {', '.join(failures)}")
         say(f"passed in {time.monotonic() - started:.0f} s")
         return 0
 
