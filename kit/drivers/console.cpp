@@ -273,11 +273,7 @@ class ConsoleDriver final : public Driver {
   // the kit's saved pictures agree.
   void build_direct_table() {
     direct_table_.resize(32768);
-    for (int v = 0; v < 32768; ++v) {
-      int r = 0, g = 0, b = 0;
-      GrQueryColor(v, &r, &g, &b);
-      direct_table_[v] = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-    }
+    for (uint32_t v = 0; v < 32768; ++v) direct_table_[v] = pack(rgb_of_rgb555(v));
   }
 
   Pointer current_pointer() const {

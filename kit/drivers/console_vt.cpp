@@ -48,14 +48,16 @@ struct Saved {
   int kd_mode = KD_TEXT;
   int kb_mode = K_XLATE;
   vt_mode vt{};
-  struct sigaction restore_old[std::size(kRestoreSignals)];
-  struct sigaction switch_old[std::size(kSwitchSignals)];
+  struct sigaction restore_old[std::size(kRestoreSignals)] = {};
+  struct sigaction switch_old[std::size(kSwitchSignals)] = {};
   bool restore_set[std::size(kRestoreSignals)] = {};
   int wake_fd = -1;
 };
-Saved g_saved;
-std::atomic<bool> g_given_back{true};
-volatile sig_atomic_t g_request = 0;  // 0, or the last switch signal
+// Constant-initialised: a program's static constructors may open the display (and
+// take the terminal) before this file's dynamic initialisers would have run.
+constinit Saved g_saved;
+constinit std::atomic<bool> g_given_back{true};
+constinit volatile sig_atomic_t g_request = 0;  // 0, or the last switch signal
 
 // Async-signal-safe: ioctls only, and once.
 void restore_terminal() {
