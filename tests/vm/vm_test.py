@@ -181,6 +181,7 @@ class Test:
         self.bin, self.data = self.build / "bin", self.build / "data"
         self.machine = None
         self.figures = {}
+        self.figures_printed = False
         self.references = {}
 
     # The memory driver's pictures, on the host.
@@ -299,6 +300,19 @@ class Test:
 
     def run_program(self, run_name, program, driver, placement, device="tablet", measure=False):
         """One program from its first picture through its input to status 0."""
+        try:
+            self._run_program(run_name, program, driver, placement, device, measure)
+        finally:
+            self.end_if_running(run_name)
+
+    def end_if_running(self, run_name):
+        """A program a failed check left running goes, so the next one gets the display."""
+        if self.machine and self.machine.alive() and self.running(run_name):
+            # SIGTERM first: it gives the terminal back, SIGKILL could not.
+            self.machine.run(f"kill -TERM ${{pids[{run_name}]}}; sleep 2; kill -KILL ${{pids[{run_name}]}} 2>/dev/null; "
+                             f"finish {run_name}")
+
+    def _run_program(self, run_name, program, driver, placement, device, measure):
         first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
         middle = "demo-14" if program == "bevel-demo" else "colors-keys"
         start = "demo-start" if program == "bevel-demo" else "colors-start"
@@ -324,6 +338,13 @@ class Test:
 
     def sigterm(self, placement):
         """SIGTERM while the demo waits: tty1 shows its text again and takes keys."""
+        try:
+            self._sigterm(placement)
+        finally:
+            self.end_if_running("sigterm")
+            self.end_if_running("typed")
+
+    def _sigterm(self, placement):
         before = self.dump("tty1-before")
         self.launch("sigterm", "bevel-demo", "console")
         self.wait_for_picture("sigterm-start", self.references["demo-start"], placement, ANYWHERE, 60, "sigterm")
@@ -351,12 +372,19 @@ class Test:
         keys.key("enter")
         typed = self.machine.wait_for(r"^@@TYPED \[(.*)\]$", 20, mark)
         if not typed or typed.group(1) != "bevel ok":
+            _, mode = self.machine.run("kbd_mode -C /dev/tty1")
             raise Failure(f"after SIGTERM, what was typed on tty1 read back as "
-                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok'")
+                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok' ({mode.strip()})")
         say(f"SIGTERM: status {status}, tty1 shows its text again and takes typed input")
 
     def sdl_fullscreen(self, placement):
         """SDL's own KMS/DRM path, once: its first picture, or a clear message."""
+        try:
+            self._sdl_fullscreen(placement)
+        finally:
+            self.end_if_running("sdl")
+
+    def _sdl_fullscreen(self, placement):
         launched = self.launch("sdl", "bevel-demo", "sdl fullscreen")
         try:
             self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
@@ -374,8 +402,9 @@ class Test:
         say(f"sdl fullscreen shows the demo's first picture; SIGTERM ends it with status {status}")
 
     def print_figures(self):
-        if not self.figures:
+        if not self.figures or self.figures_printed:
             return
+        self.figures_printed = True
         say("figures of bevel-demo in the guest (first picture: from the launch to the first matching screen dump):")
         print("| driver | first picture | resident (VmRSS) | peak resident (VmHWM) | threads |")
         print("|---|---|---|---|---|")
