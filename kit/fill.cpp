@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bevel::kit {
 namespace {
 
@@ -48,10 +52,35 @@ BEVEL_ROW_CLONES void combine_rows(uint8_t* row, size_t bytes, int rows, intptr_
   }
 }
 
+// A replace of a whole frame larger than the caches goes past them: streaming stores
+// do not first read every line they write, so a 4K 16-bit frame fills at memory speed
+// rather than at half of it (the library's memset does the same for byte frames).
+constexpr size_t kStreamBytes = size_t{8} << 20;
+
+bool stream_replace(uint8_t* p, size_t bytes, Word pattern) {
+#if defined(__SSE2__)
+  // The pattern repeats every pixel and `p` starts on one: moving it to a 16-byte
+  // boundary moves it by whole pixels, so the pattern keeps its phase.
+  const size_t head = (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
+  combine_rows<WriteOp::replace>(p, head, 1, 0, pattern);
+  p += head, bytes -= head;
+  const __m128i v = _mm_set1_epi64x(static_cast<long long>(pattern));
+  const size_t blocks = bytes / 16;
+  for (size_t i = 0; i < blocks; ++i) _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16 * i), v);
+  _mm_sfence();
+  combine_rows<WriteOp::replace>(p + 16 * blocks, bytes % 16, 1, 0, pattern);
+  return true;
+#else
+  (void)p, (void)bytes, (void)pattern;
+  return false;
+#endif
+}
+
 template <WriteOp op>
 void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern) {
   const size_t bytes = static_cast<size_t>(w) * f.bytes_per_pixel;
   if (static_cast<int>(bytes) == f.pitch) {  // whole rows back to back: one long run
+    if (op == WriteOp::replace && bytes * h >= kStreamBytes && stream_replace(row, bytes * h, pattern)) return;
     combine_rows<op>(row, bytes * h, 1, 0, pattern);
     return;
   }

@@ -147,6 +147,16 @@ void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h
   }
 }
 
+void draw_opaque_cell16(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg) {
+  const uint64_t flip = fg ^ bg;
+  for (int r = 0; r < h; ++r, line += pitch) {
+    const auto& masks = kPixel16Masks[bits[r]];
+    const uint64_t left = bg ^ (masks[0] & flip), right = bg ^ (masks[1] & flip);
+    std::memcpy(line, &left, 8);
+    std::memcpy(line + 8, &right, 8);
+  }
+}
+
 void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg) {
   for (int r = 0; r < h; ++r, line += pitch) {
     uint64_t old;

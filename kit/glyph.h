@@ -19,6 +19,8 @@ void draw_glyph_by_pixel(const GrFrame& f, int x, int y, int w, int h, const uin
 // bytes repeated. Opaque: a text cell; transparent: text on a box already filled.
 void draw_opaque_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg);
+// The same opaque cell in a 16-bit frame; the colours are pixel values repeated.
+void draw_opaque_cell16(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 
 // `count` glyphs side by side from (x, y), all inside the frame; a null glyph is a
 // blank cell, painted as a glyph with no bit set.
@@ -41,6 +43,13 @@ inline void draw_glyph(const GrFrame& f, int x, int y, int w, int h, const uint8
       draw_transparent_cell8(line, f.pitch, bits, h, fg_bytes);
       return;
     }
+  }
+  if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
+    constexpr uint64_t kWords = 0x0001000100010001ull;
+    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
+    draw_opaque_cell16(line, f.pitch, bits, h, (static_cast<uint32_t>(fg) & 0x7FFF) * kWords,
+                       (static_cast<uint32_t>(bg) & 0x7FFF) * kWords);
+    return;
   }
   draw_glyph_general(f, x, y, w, h, bits, fg, bg, pixel_mask);
 }

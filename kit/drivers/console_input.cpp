@@ -161,9 +161,18 @@ void ConsoleInput::read(std::vector<InputEvent>* out) {
 void ConsoleInput::handle(libinput_event* event, std::vector<InputEvent>* out) {
   InputEvent e;
   switch (libinput_event_get_type(event)) {
-    case LIBINPUT_EVENT_DEVICE_ADDED:
-      if (is_pointer(libinput_event_get_device(event))) ++pointers_;
+    case LIBINPUT_EVENT_DEVICE_ADDED: {
+      libinput_device* d = libinput_event_get_device(event);
+      if (is_pointer(d)) ++pointers_;
+      // A mouse moves the pointer as far as it moved, without acceleration: a
+      // picture of a few hundred pixels wants precision, and a replayed motion then
+      // lands where it landed before.
+      if (libinput_device_config_accel_is_available(d)) {
+        libinput_device_config_accel_set_profile(d, LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT);
+        libinput_device_config_accel_set_speed(d, 0.0);
+      }
       return;
+    }
     case LIBINPUT_EVENT_DEVICE_REMOVED:
       if (is_pointer(libinput_event_get_device(event)) && pointers_ > 0) --pointers_;
       if (by_path_) {

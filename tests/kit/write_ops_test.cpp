@@ -130,4 +130,20 @@ TEST_P(FastPaths, GlyphMatchesThePixelReference) {
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, FastPaths, ::testing::Values(1, 2));
 
+// A whole frame larger than the caches is filled past them (streaming stores): every
+// pixel must still hold the colour, the first and the last included, whatever the
+// frame's alignment to the stores.
+TEST(LargeFrames, AReplaceOfTheWholeFrameReachesEveryPixel) {
+  GrSetMode(9, 2048, 2050);  // 8 MiB and a bit, in 16-bit pixels
+  for (int color : {0x2B5A, 0x0001, 0x7C00}) {
+    GrClearScreen(0x1234);
+    GrFilledBox(0, 0, GrMaxX(), GrMaxY(), color);
+    const GrFrame& f = *GrScreenContext()->frame;
+    size_t wrong = 0;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) wrong += bevel::kit::read_pixel(f, x, y) != static_cast<uint32_t>(color);
+    EXPECT_EQ(wrong, 0u) << "colour 0x" << std::hex << color;
+  }
+}
+
 }  // namespace
