@@ -220,7 +220,9 @@ class Test:
         sockets = tempfile.mkdtemp(prefix="bevel-vm-")
         self.sockets = sockets
         try:
-            self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say)
+            self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say,
+                                            getattr(self, "accel", None))
+            self.accel = self.machine.accel
         except vm.GuestError as error:
             raise Failure(str(error))
         say(f"guest up on {self.machine.accel.upper()} in {seconds:.1f} s, output {output[0]}x{output[1]}")
@@ -243,19 +245,19 @@ class Test:
         return read_ppm(path)
 
     def wait_for_picture(self, name, expected, placement, pointer, timeout, run_name=None):
-        """Screen dumps until one matches; the seconds it took, or a Failure."""
+        """Screen dumps until one matches; the moment it was taken, or a Failure."""
         want = shown(expected, placement)
-        started = time.monotonic()
+        started = asked = time.monotonic()
         found = ["nothing yet"]
         while time.monotonic() - started < timeout:
-            taken = time.monotonic()
             picture = self.dump(name)
             found = differences(picture, want, pointer, placement=placement)
             if not found:
-                return taken - started
-            if run_name and not self.running(run_name):
-                break
-            time.sleep(0.05)
+                return time.monotonic()
+            if run_name and time.monotonic() - asked > 1:
+                if not self.running(run_name):
+                    break
+                asked = time.monotonic()
         raise Failure(f"{name}: the screen is not the memory driver's picture ({describe(found)}); "
                       f"see {self.work / (name + '.ppm')}" + self.program_said(run_name))
 
@@ -318,8 +320,8 @@ class Test:
         start = "demo-start" if program == "bevel-demo" else "colors-start"
         pointer = Pointer(self.machine, placement, device)
         launched = self.launch(run_name, program, driver)
-        self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE, 60, run_name)
-        first_picture = time.monotonic() - launched
+        first_picture = self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE,
+                                              60, run_name) - launched
         if measure:
             self.record_figures(run_name, first_picture)
         pointer.home()
@@ -329,11 +331,16 @@ class Test:
         status = self.finish(run_name)
         if status != 0:
             raise Failure(f"{run_name}: status {status}" + self.program_said(run_name))
+        if driver == "verbose":
+            # With no desktop in the guest, the default choice is the console driver.
+            said = (self.work / f"{run_name}.err").read_text()
+            if "bevel: console:" not in said:
+                raise Failure(f"{run_name}: the default choice did not take the console driver: {said.strip()}")
         if program == "bevel-demo":
             shot = read_png(self.work / f"{run_name}.png")
             if differences(shot, self.references["demo-all"]):
                 raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
-        say(f"{run_name}: {program} on {driver if driver is not None else 'the default choice'} ({device}) "
+        say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
             f"matches the memory driver, status 0")
 
     def sigterm(self, placement):
@@ -387,7 +394,7 @@ class Test:
     def _sdl_fullscreen(self, placement):
         launched = self.launch("sdl", "bevel-demo", "sdl fullscreen")
         try:
-            self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
+            shown_at = self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
         except Failure as failure:
             if not self.running("sdl"):
                 status = self.finish("sdl")
@@ -396,16 +403,35 @@ class Test:
                     say(f"sdl fullscreen does not open here, with status {status} and one line: {said}")
                     return
             raise failure
-        self.record_figures("sdl", time.monotonic() - launched)
+        self.record_figures("sdl", shown_at - launched)
         self.guest("kill -TERM ${pids[sdl]}")
         status = self.finish("sdl")
         say(f"sdl fullscreen shows the demo's first picture; SIGTERM ends it with status {status}")
+
+    def console_starts(self, placement, times=3):
+        """bevel-demo's start on the console driver again: the median time to its first
+        picture goes into the figures."""
+        seconds = [self.figures["demo-console"]["first"]] if "demo-console" in self.figures else []
+        for i in range(times):
+            name = f"start-{i}"
+            try:
+                launched = self.launch(name, "bevel-demo", "console")
+                seconds.append(self.wait_for_picture(f"{name}-start", self.references["demo-start"], placement,
+                                                     ANYWHERE, 60, name) - launched)
+            finally:
+                self.end_if_running(name)
+        seconds.sort()
+        if "demo-console" in self.figures:
+            self.figures["demo-console"]["first"] = seconds[len(seconds) // 2]
+            self.figures["demo-console"]["starts"] = seconds
+        say("bevel-demo on console, to its first picture: " + ", ".join(f"{t:.2f} s" for t in seconds))
 
     def print_figures(self):
         if not self.figures or self.figures_printed:
             return
         self.figures_printed = True
-        say("figures of bevel-demo in the guest (first picture: from the launch to the first matching screen dump):")
+        say("figures of bevel-demo in the guest (first picture: from the launch to the first screen dump that "
+            "shows it; console: the median of its starts):")
         print("| driver | first picture | resident (VmRSS) | peak resident (VmHWM) | threads |")
         print("|---|---|---|---|---|")
         for name, f in self.figures.items():
@@ -438,9 +464,10 @@ class Test:
         steps = [
             ("demo-console", lambda: self.run_program("demo-console", "bevel-demo", "console", exact, measure=True)),
             ("colors-console", lambda: self.run_program("colors-console", "bevel-colors", "console", exact)),
-            ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", None, exact)),
-            ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", None, exact)),
+            ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
+            ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
+            ("starts", lambda: self.console_starts(exact)),
             ("sigterm", lambda: self.sigterm(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
         ]
