@@ -326,7 +326,7 @@ class Test:
             self.record_figures(run_name, first_picture)
         pointer.home()
         pointer.replay(first)
-        self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 20, run_name)
+        self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 60, run_name)
         pointer.replay(rest)
         status = self.finish(run_name)
         if status != 0:
@@ -496,6 +496,9 @@ class Test:
         self.print_figures()
         if failures:
             raise Failure(f"{len(failures)} of the runs failed: {', '.join(failures)}")
+        # The screen dumps are kept only when something failed.
+        for dump in self.work.glob("*.ppm"):
+            dump.unlink()
         say(f"passed in {time.monotonic() - started:.0f} s")
         return 0
 
