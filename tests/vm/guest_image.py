@@ -19,6 +19,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 MIRROR = "http://deb.debian.org/debian"
@@ -81,9 +82,15 @@ def ensure_image(cache_root=None):
         # One builder at a time: a second test waits here and then finds the image.
         fcntl.flock(lock, fcntl.LOCK_EX)
         if (final / "ready").exists():
+            os.utime(final)
             return final
+        # Images of other recipes (other branches, older commits) go once unused for a
+        # week; the folders of interrupted builds (KEY.XXXX) at once, as no other
+        # build runs while this one holds the lock.
         for old in cache_root.iterdir():
-            if old.is_dir() and old.name != key:
+            interrupted = "." in old.name
+            unused = time.time() - old.stat().st_mtime > 7 * 86400
+            if old.is_dir() and old.name != key and (interrupted or unused):
                 shutil.rmtree(old, ignore_errors=True)
         work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
         try:

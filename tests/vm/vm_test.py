@@ -19,6 +19,7 @@ import argparse
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -275,10 +276,11 @@ class Test:
         return status == 0
 
     def launch(self, run_name, program, driver):
-        setting = f"BEVEL_DRIVER='{driver}'" if driver is not None else ""
-        shot = f"BEVEL_SHOT={self.work / (run_name + '.png')}"
+        setting = shlex.quote(f"BEVEL_DRIVER={driver}") if driver is not None else ""
+        shot = shlex.quote(f"BEVEL_SHOT={self.work / (run_name + '.png')}")
         launched = time.monotonic()
-        self.guest(f"launch {run_name} {self.data} {setting} {shot} {self.bin / program}")
+        self.guest(f"launch {run_name} {shlex.quote(str(self.data))} {setting} {shot} "
+                   f"{shlex.quote(str(self.bin / program))}")
         return launched
 
     def finish(self, run_name, timeout=30):
