@@ -360,8 +360,9 @@ class Test:
         Pointer(self.machine, placement, "tablet").replay(self.demo_first[:3])
         self.guest("kill -TERM ${pids[sigterm]}")
         status = self.finish("sigterm")
-        if status not in (0, 143):
-            raise Failure(f"after SIGTERM the demo ended with status {status}" + self.program_said("sigterm"))
+        if status != 128 + 15:
+            raise Failure(f"after SIGTERM the demo ended with status {status}, not by the signal (143)"
+                          + self.program_said("sigterm"))
         # fbcon redraws the terminal's text: the same pixels as before the run.
         started = time.monotonic()
         while True:
@@ -375,6 +376,8 @@ class Test:
             time.sleep(0.2)
         mark = len(self.machine.serial.text)
         self.guest("typed")
+        if not self.machine.wait_for(r"^@@READING$", 20, mark):
+            raise Failure("the shell that reads tty1 did not start")
         keys = Pointer(self.machine, placement, "tablet")
         for c in "bevel ok":
             keys.key(c)
