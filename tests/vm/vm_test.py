@@ -21,6 +21,7 @@ import pathlib
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -516,6 +517,8 @@ def main():
     parser.add_argument("--cache", default=None, help="the guest image cache (default: ~/.cache/bevel-vm)")
     parser.add_argument("--only", default=None, help="run only these steps (comma-separated names)")
     args = parser.parse_args()
+    # A SIGTERM (ctest's, or a user's) still ends the guest and cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     test = Test(args)
     try:
         return test.main(args)
