@@ -29,6 +29,10 @@ echo 0 >/sys/class/graphics/fbcon/cursor_blink 2>/dev/null
 chvt 1
 printf '\033[H\033[2J\033[?25lbevel virtual machine: tty1\r\n' >/dev/tty1
 
+# A program that crashes leaves its core on the work share, for gdb on the host.
+ulimit -c unlimited
+echo "$work/core.%e.%p" >/proc/sys/kernel/core_pattern
+
 declare -A pids
 
 # launch NAME DIR [VAR=VALUE...] PROGRAM [ARGS...]

@@ -204,17 +204,23 @@ class Machine:
 
     # --- input and pictures ------------------------------------------------------
 
-    def send_events(self, device, events):
-        self.qmp.command("input-send-event", device=device, events=events)
+    def send_events(self, events):
+        # QMP names display devices, not input ones: each event goes to the input device
+        # the guest enabled last that takes its kind (abs: the tablet, rel: the mouse;
+        # the PS/2 ones of the pc machine have no driver in the guest).
+        self.qmp.command("input-send-event", events=events)
 
     def screendump(self, path):
         self.qmp.command("screendump", filename=path)
 
 
-def boot(image, build_dir, work_dir, sockets_dir, output, log):
+def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
     """A guest that answers on its serial line: KVM when it boots this kernel (a
-    "Linux version" line within 10 s), else TCG. (machine, seconds to the agent)."""
+    "Linux version" line within 10 s), else TCG; or the accelerator an earlier boot
+    found. (machine, seconds to the agent)."""
     tries = ["kvm", "tcg"] if os.access("/dev/kvm", os.R_OK | os.W_OK) else ["tcg"]
+    if accel:
+        tries = [accel]
     for accel in tries:
         machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel, log)
         started = time.monotonic()

@@ -18,6 +18,7 @@ Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -114,8 +115,8 @@ class Pointer:
         self.machine, self.placement, self.device = machine, placement, device
         self.x, self.y = FRAME[0] // 2, FRAME[1] // 2  # where the kit puts the pointer first
 
-    def _send(self, device, events):
-        self.machine.send_events(device, events)
+    def _send(self, events):
+        self.machine.send_events(events)
         time.sleep(PACE)
 
     def move(self, x, y):
@@ -125,34 +126,34 @@ class Pointer:
             ox, oy = self.placement.output_point(x, y)
             ax = (2 * ox + 1) * 32768 // (2 * self.placement.out_w)
             ay = (2 * oy + 1) * 32768 // (2 * self.placement.out_h)
-            self._send("tablet", [{"type": "abs", "data": {"axis": "x", "value": ax}},
+            self._send([{"type": "abs", "data": {"axis": "x", "value": ax}},
                                   {"type": "abs", "data": {"axis": "y", "value": ay}}])
         else:
             s = self.placement.scale
             dx, dy = (x - self.x) * s, (y - self.y) * s
             if dx or dy:
-                self._send("mouse", [{"type": "rel", "data": {"axis": "x", "value": dx}},
+                self._send([{"type": "rel", "data": {"axis": "x", "value": dx}},
                                      {"type": "rel", "data": {"axis": "y", "value": dy}}])
         self.x, self.y = x, y
 
     def home(self):
         """The relative mouse's pointer into the top-left corner, where it is known."""
         if self.device == "mouse":
-            self._send("mouse", [{"type": "rel", "data": {"axis": "x", "value": -4000}},
+            self._send([{"type": "rel", "data": {"axis": "x", "value": -4000}},
                                  {"type": "rel", "data": {"axis": "y", "value": -4000}}])
             self.x = self.y = 0
 
     def button(self, name, down):
-        self._send(self.device, [{"type": "btn", "data": {"down": down, "button": name}}])
+        self._send([{"type": "btn", "data": {"down": down, "button": name}}])
 
     def key(self, word):
         shift, qcode = key_strokes(word)
         if shift:
-            self._send("keyboard", [key_events("shift", True)])
-        self._send("keyboard", [key_events(qcode, True)])
-        self._send("keyboard", [key_events(qcode, False)])
+            self._send([key_events("shift", True)])
+        self._send([key_events(qcode, True)])
+        self._send([key_events(qcode, False)])
         if shift:
-            self._send("keyboard", [key_events("shift", False)])
+            self._send([key_events("shift", False)])
 
     def replay(self, events):
         for words in events:
@@ -180,6 +181,7 @@ class Test:
         self.bin, self.data = self.build / "bin", self.build / "data"
         self.machine = None
         self.figures = {}
+        self.figures_printed = False
         self.references = {}
 
     # The memory driver's pictures, on the host.
@@ -218,7 +220,9 @@ class Test:
         sockets = tempfile.mkdtemp(prefix="bevel-vm-")
         self.sockets = sockets
         try:
-            self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say)
+            self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say,
+                                            getattr(self, "accel", None))
+            self.accel = self.machine.accel
         except vm.GuestError as error:
             raise Failure(str(error))
         say(f"guest up on {self.machine.accel.upper()} in {seconds:.1f} s, output {output[0]}x{output[1]}")
@@ -241,19 +245,19 @@ class Test:
         return read_ppm(path)
 
     def wait_for_picture(self, name, expected, placement, pointer, timeout, run_name=None):
-        """Screen dumps until one matches; the seconds it took, or a Failure."""
+        """Screen dumps until one matches; the moment it was taken, or a Failure."""
         want = shown(expected, placement)
-        started = time.monotonic()
+        started = asked = time.monotonic()
         found = ["nothing yet"]
         while time.monotonic() - started < timeout:
-            taken = time.monotonic()
             picture = self.dump(name)
             found = differences(picture, want, pointer, placement=placement)
             if not found:
-                return taken - started
-            if run_name and not self.running(run_name):
-                break
-            time.sleep(0.05)
+                return time.monotonic()
+            if run_name and time.monotonic() - asked > 1:
+                if not self.running(run_name):
+                    break
+                asked = time.monotonic()
         raise Failure(f"{name}: the screen is not the memory driver's picture ({describe(found)}); "
                       f"see {self.work / (name + '.ppm')}" + self.program_said(run_name))
 
@@ -273,8 +277,9 @@ class Test:
     def launch(self, run_name, program, driver):
         setting = f"BEVEL_DRIVER='{driver}'" if driver is not None else ""
         shot = f"BEVEL_SHOT={self.work / (run_name + '.png')}"
+        launched = time.monotonic()
         self.guest(f"launch {run_name} {self.data} {setting} {shot} {self.bin / program}")
-        return time.monotonic()
+        return launched
 
     def finish(self, run_name, timeout=30):
         out = self.guest(f"finish {run_name}", timeout)
@@ -285,24 +290,38 @@ class Test:
 
     def record_figures(self, run_name, first_picture):
         out = self.guest(f"figures {run_name}")
-        words = out.split("@@FIGURES", 1)[1].split()
-        values = dict(zip(words[1::2], words[2::2]))
+        values = dict(re.findall(r"(VmRSS|VmHWM|Threads): (\d+)", out))
+        if len(values) != 3:
+            raise Failure(f"no figures for {run_name}: {out.strip()}")
         self.figures[run_name] = {
-            "first": first_picture, "rss": int(values["VmRSS:"]), "hwm": int(values["VmHWM:"]),
-            "threads": int(values["Threads:"]),
+            "first": first_picture, "rss": int(values["VmRSS"]), "hwm": int(values["VmHWM"]),
+            "threads": int(values["Threads"]),
         }
 
     # --- the runs ------------------------------------------------------------------
 
     def run_program(self, run_name, program, driver, placement, device="tablet", measure=False):
         """One program from its first picture through its input to status 0."""
+        try:
+            self._run_program(run_name, program, driver, placement, device, measure)
+        finally:
+            self.end_if_running(run_name)
+
+    def end_if_running(self, run_name):
+        """A program a failed check left running goes, so the next one gets the display."""
+        if self.machine and self.machine.alive() and self.running(run_name):
+            # SIGTERM first: it gives the terminal back, SIGKILL could not.
+            self.machine.run(f"kill -TERM ${{pids[{run_name}]}}; sleep 2; kill -KILL ${{pids[{run_name}]}} 2>/dev/null; "
+                             f"finish {run_name}")
+
+    def _run_program(self, run_name, program, driver, placement, device, measure):
         first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
         middle = "demo-14" if program == "bevel-demo" else "colors-keys"
         start = "demo-start" if program == "bevel-demo" else "colors-start"
         pointer = Pointer(self.machine, placement, device)
         launched = self.launch(run_name, program, driver)
-        self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE, 60, run_name)
-        first_picture = time.monotonic() - launched
+        first_picture = self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE,
+                                              60, run_name) - launched
         if measure:
             self.record_figures(run_name, first_picture)
         pointer.home()
@@ -312,15 +331,27 @@ class Test:
         status = self.finish(run_name)
         if status != 0:
             raise Failure(f"{run_name}: status {status}" + self.program_said(run_name))
+        if driver == "verbose":
+            # With no desktop in the guest, the default choice is the console driver.
+            said = (self.work / f"{run_name}.err").read_text()
+            if "bevel: console:" not in said:
+                raise Failure(f"{run_name}: the default choice did not take the console driver: {said.strip()}")
         if program == "bevel-demo":
             shot = read_png(self.work / f"{run_name}.png")
             if differences(shot, self.references["demo-all"]):
                 raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
-        say(f"{run_name}: {program} on {driver if driver is not None else 'the default choice'} ({device}) "
+        say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
             f"matches the memory driver, status 0")
 
     def sigterm(self, placement):
         """SIGTERM while the demo waits: tty1 shows its text again and takes keys."""
+        try:
+            self._sigterm(placement)
+        finally:
+            self.end_if_running("sigterm")
+            self.end_if_running("typed")
+
+    def _sigterm(self, placement):
         before = self.dump("tty1-before")
         self.launch("sigterm", "bevel-demo", "console")
         self.wait_for_picture("sigterm-start", self.references["demo-start"], placement, ANYWHERE, 60, "sigterm")
@@ -348,15 +379,22 @@ class Test:
         keys.key("enter")
         typed = self.machine.wait_for(r"^@@TYPED \[(.*)\]$", 20, mark)
         if not typed or typed.group(1) != "bevel ok":
+            _, mode = self.machine.run("kbd_mode -C /dev/tty1")
             raise Failure(f"after SIGTERM, what was typed on tty1 read back as "
-                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok'")
+                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok' ({mode.strip()})")
         say(f"SIGTERM: status {status}, tty1 shows its text again and takes typed input")
 
     def sdl_fullscreen(self, placement):
         """SDL's own KMS/DRM path, once: its first picture, or a clear message."""
+        try:
+            self._sdl_fullscreen(placement)
+        finally:
+            self.end_if_running("sdl")
+
+    def _sdl_fullscreen(self, placement):
         launched = self.launch("sdl", "bevel-demo", "sdl fullscreen")
         try:
-            self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
+            shown_at = self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
         except Failure as failure:
             if not self.running("sdl"):
                 status = self.finish("sdl")
@@ -365,15 +403,35 @@ class Test:
                     say(f"sdl fullscreen does not open here, with status {status} and one line: {said}")
                     return
             raise failure
-        self.record_figures("sdl", time.monotonic() - launched)
+        self.record_figures("sdl", shown_at - launched)
         self.guest("kill -TERM ${pids[sdl]}")
         status = self.finish("sdl")
         say(f"sdl fullscreen shows the demo's first picture; SIGTERM ends it with status {status}")
 
+    def console_starts(self, placement, times=3):
+        """bevel-demo's start on the console driver again: the median time to its first
+        picture goes into the figures."""
+        seconds = [self.figures["demo-console"]["first"]] if "demo-console" in self.figures else []
+        for i in range(times):
+            name = f"start-{i}"
+            try:
+                launched = self.launch(name, "bevel-demo", "console")
+                seconds.append(self.wait_for_picture(f"{name}-start", self.references["demo-start"], placement,
+                                                     ANYWHERE, 60, name) - launched)
+            finally:
+                self.end_if_running(name)
+        seconds.sort()
+        if "demo-console" in self.figures:
+            self.figures["demo-console"]["first"] = seconds[len(seconds) // 2]
+            self.figures["demo-console"]["starts"] = seconds
+        say("bevel-demo on console, to its first picture: " + ", ".join(f"{t:.2f} s" for t in seconds))
+
     def print_figures(self):
-        if not self.figures:
+        if not self.figures or self.figures_printed:
             return
-        say("figures of bevel-demo in the guest (first picture: from the launch to the first matching screen dump):")
+        self.figures_printed = True
+        say("figures of bevel-demo in the guest (first picture: from the launch to the first screen dump that "
+            "shows it; console: the median of its starts):")
         print("| driver | first picture | resident (VmRSS) | peak resident (VmHWM) | threads |")
         print("|---|---|---|---|---|")
         for name, f in self.figures.items():
@@ -406,29 +464,38 @@ class Test:
         steps = [
             ("demo-console", lambda: self.run_program("demo-console", "bevel-demo", "console", exact, measure=True)),
             ("colors-console", lambda: self.run_program("colors-console", "bevel-colors", "console", exact)),
-            ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", None, exact)),
-            ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", None, exact)),
+            ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
+            ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
+            ("starts", lambda: self.console_starts(exact)),
             ("sigterm", lambda: self.sigterm(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
         ]
-        only = set(args.only.split(",")) if args.only else None
-        self.boot((640, 480))
-        try:
-            for name, step in steps:
-                if only is None or name in only:
-                    step()
-        finally:
-            self.shut_down()
         # A bigger output: the frame scaled by two and centred, black around.
-        if only is None or "centred" in only:
-            centred = Placement(1400, 1000, *FRAME)
-            self.boot((1400, 1000))
+        centred = Placement(1400, 1000, *FRAME)
+        later = [("centred", lambda: self.run_program("demo-centred", "bevel-demo", "console", centred))]
+        only = set(args.only.split(",")) if args.only else None
+        failures = []
+        for output, group in (((640, 480), steps), ((1400, 1000), later)):
+            group = [(name, step) for name, step in group if only is None or name in only]
+            if not group:
+                continue
+            self.boot(output)
             try:
-                self.run_program("demo-centred", "bevel-demo", "console", centred)
+                for name, step in group:
+                    try:
+                        step()
+                    except Failure as failure:
+                        # The next runs still say what they show, while the guest lives.
+                        say(f"FAILED: {failure}")
+                        failures.append(name)
+                        if not self.machine.alive():
+                            raise
             finally:
                 self.shut_down()
         self.print_figures()
+        if failures:
+            raise Failure(f"{len(failures)} of the runs failed: {', '.join(failures)}")
         say(f"passed in {time.monotonic() - started:.0f} s")
         return 0
 
