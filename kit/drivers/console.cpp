@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -43,6 +45,24 @@ int64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// Milliseconds since the process started (the kernel's start time, in clock ticks
+// since boot); -1 when /proc does not say.
+long ms_since_start() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Field 22 (starttime); the fields after the name start at field 3.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  timespec now;
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double start_s = std::strtod(field.c_str(), nullptr) / double(sysconf(_SC_CLK_TCK));
+  return long((double(now.tv_sec) + now.tv_nsec / 1e9 - start_s) * 1000);
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "bevel: console: %s\n", line.c_str()); }
@@ -88,7 +108,7 @@ class ConsoleDriver final : public Driver {
 
   bool open(const GrFrame& frame, std::string* error) override {
     close();
-    if (!keyboard_.load(keyboard_names_, error)) return false;
+    timing_ = Timing{ms_since_start(), now_ms()};
     if (auto vt = open_own_vt()) {
       std::string why;
       // Without its manners the picture still shows; keys may then echo under it.
@@ -98,7 +118,16 @@ class ConsoleDriver final : public Driver {
       vt_.give_back();
       return false;
     }
-    if (!input_.is_open()) start_input();
+    timing_.display = now_ms();
+    // The devices open now, before the first picture: events sent to a device before
+    // it is opened never arrive, and a person (or a test) may act as soon as the
+    // picture shows.
+    if (!input_.is_open()) {
+      std::string why;
+      if (!input_.open(&why)) say(why);
+      complain();
+    }
+    timing_.input = now_ms();
     input_.set_screen(kms_.width(), kms_.height());
     place_ = place_frame(frame.width, frame.height, kms_.width(), kms_.height());
     for (int i = 0; i < 2; ++i) {
@@ -123,6 +152,7 @@ class ConsoleDriver final : public Driver {
   void close() override {
     if (!open_) return;
     open_ = false;
+    started_ = false;
     held_ = {};
     kms_.close();
     input_.close();
@@ -130,13 +160,14 @@ class ConsoleDriver final : public Driver {
   }
 
   bool has_mouse() override {
-    // The kit may ask before the first mode: the devices are there to count already.
-    if (!input_.is_open()) start_input();
-    return input_.has_pointer();
+    // Asked before the first picture: the devices are counted without opening them,
+    // which waits until the picture shows.
+    return input_.is_open() ? input_.has_pointer() : any_pointer_device();
   }
 
   void pump(int timeout_ms) override {
     present();
+    if (open_ && !started_) start_devices();
     const int64_t start = now_ms();
     int posted = read_input();
     while (posted == 0 && timeout_ms != 0) {
@@ -190,6 +221,13 @@ class ConsoleDriver final : public Driver {
     const bool flipped = kms_.flips();
     kms_.show(index, top, bottom - top);
     if (options_.verbose && flipped && !kms_.flips()) say("the device takes no page flips: one buffer, dirty rectangles");
+    if (options_.verbose && !shown_once_) {
+      say("first picture " + std::to_string(ms_since_start()) + " ms after the start; the driver opened at " +
+          std::to_string(timing_.opened) + " ms and took " + std::to_string(timing_.display - timing_.start) +
+          " ms for the terminal and the display, " + std::to_string(timing_.input - timing_.display) +
+          " ms for the input devices (" + (input_.by_path() ? "by path" : "through udev") + ")");
+    }
+    shown_once_ = true;
   }
 
   void palette_changed() override { palette_dirty_ = true; }
@@ -210,20 +248,25 @@ class ConsoleDriver final : public Driver {
   };
 
   void describe() {
-    const std::string layout = keyboard_names_.layout.empty() ? "us" : keyboard_names_.layout;
     say(kms_.path() + ", output " + kms_.output_name() + " at " + std::to_string(kms_.width()) + "x" +
         std::to_string(kms_.height()) + "; the " + std::to_string(place_.frame_w) + "x" +
         std::to_string(place_.frame_h) + " frame scaled by " + std::to_string(place_.scale) + " at " +
         std::to_string(place_.x) + "," + std::to_string(place_.y) + "; page flips; the pointer " +
-        (use_cursor_plane_ ? "on the cursor plane" : "drawn into the picture") + "; input devices " +
-        (input_.by_path() ? "by path" : "through udev") + "; keymap " + layout +
+        (use_cursor_plane_ ? "on the cursor plane" : "drawn into the picture") +
         (vt_.taken() ? "; on a virtual terminal" : "; not on a virtual terminal"));
   }
 
-  void start_input() {
+  // The keymap, once the first picture shows (compiling it takes longer than showing
+  // the picture). Keys pressed meanwhile wait in the open devices.
+  void start_devices() {
+    started_ = true;
+    const int64_t begin = now_ms();
     std::string error;
-    if (!input_.open(&error)) say(error);
-    complain();
+    if (!keyboard_.load(keyboard_names_, &error)) kit_end_program(1, "bevel: console: " + error);
+    if (options_.verbose) {
+      const std::string layout = keyboard_names_.layout.empty() ? "us" : keyboard_names_.layout;
+      say("keymap " + layout + " in " + std::to_string(now_ms() - begin) + " ms");
+    }
   }
 
   void complain() {
@@ -455,6 +498,13 @@ class ConsoleDriver final : public Driver {
   bool open_ = false;
   bool active_ = false;  // the terminal shows: not switched away
   bool redraw_ = false;
+  bool shown_once_ = false;  // verbose: the first picture's time was told
+  bool started_ = false;     // the keymap is loaded
+  // verbose: when the driver opened (ms since the start) and its steps ended (clock).
+  struct Timing {
+    long opened = 0;
+    int64_t start = 0, display = 0, input = 0;
+  } timing_;
 
   Placement place_;
   BufferState buffers_[2];

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -52,7 +54,57 @@ bool is_pointer(libinput_device* d) {
          libinput_device_has_capability(d, LIBINPUT_DEVICE_CAP_TABLET_TOOL);
 }
 
+// Bit `bit` of a sysfs capability bitmask.
+bool has_bit(const std::string& mask, int bit) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < mask.size()) {
+    while (i < mask.size() && (mask[i] == ' ' || mask[i] == '\n')) ++i;
+    const size_t start = i;
+    while (i < mask.size() && mask[i] != ' ' && mask[i] != '\n') ++i;
+    if (i > start) words.push_back(mask.substr(start, i - start));
+  }
+  const size_t word = size_t(bit) / 64;  // sysfs words are longs
+  if (word >= words.size()) return false;
+  const unsigned long long v = std::strtoull(words[words.size() - 1 - word].c_str(), nullptr, 16);
+  return (v >> (bit % 64)) & 1;
+}
+
+std::string read_small_file(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    text.assign(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 }  // namespace
+
+bool looks_like_pointer(const std::string& rel, const std::string& abs, const std::string& key) {
+  constexpr int kRelX = 0, kRelY = 1, kAbsX = 0, kAbsY = 1;
+  constexpr int kBtnTouch = 0x14a, kBtnToolPen = 0x140;
+  const bool left = has_bit(key, int(kBtnLeft));
+  if (has_bit(rel, kRelX) && has_bit(rel, kRelY) && left) return true;
+  return has_bit(abs, kAbsX) && has_bit(abs, kAbsY) && (left || has_bit(key, kBtnTouch) || has_bit(key, kBtnToolPen));
+}
+
+bool any_pointer_device() {
+  const std::string root = "/sys/class/input";
+  DIR* dir = opendir(root.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    if (found || !is_event_node(e->d_name)) continue;
+    const std::string caps = root + "/" + e->d_name + "/device/capabilities/";
+    found = looks_like_pointer(read_small_file(caps + "rel"), read_small_file(caps + "abs"),
+                               read_small_file(caps + "key"));
+  }
+  closedir(dir);
+  return found;
+}
 
 int ConsoleInput::open_device(const char* path, int flags) {
   const int fd = ::open(path, flags | O_CLOEXEC);

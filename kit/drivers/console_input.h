@@ -14,6 +14,16 @@ struct udev;
 
 namespace bevel::kit {
 
+// Whether an evdev device with these capability bitmasks (as sysfs prints them:
+// hexadecimal words, the most significant first) is a pointing device: relative X
+// and Y with a left button (a mouse), or absolute X and Y with a left button, a touch
+// or a pen (a tablet, a touchscreen). Joysticks are not.
+bool looks_like_pointer(const std::string& rel, const std::string& abs, const std::string& key);
+
+// Whether any input device of the machine looks like a pointing device (sysfs, no
+// device opened).
+bool any_pointer_device();
+
 struct InputEvent {
   enum class Kind { relative, absolute, button, key };
   Kind kind = Kind::relative;

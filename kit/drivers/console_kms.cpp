@@ -10,6 +10,7 @@
 #include <xf86drmMode.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace bevel::kit {
@@ -88,10 +89,12 @@ void on_flip(int, unsigned, unsigned, unsigned, void* data) { *static_cast<bool*
 }  // namespace
 
 bool KmsOutput::available() {
+  std::string refused;
   for (int i = 0; i < kMaxCards; ++i) {
     const int fd = ::open(card_path(i).c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) break;
+      if ((errno == EACCES || errno == EPERM) && refused.empty()) refused = open_failure(card_path(i), errno);
       continue;
     }
     bool found = false;
@@ -108,6 +111,9 @@ bool KmsOutput::available() {
     ::close(fd);
     if (found) return true;
   }
+  // Asked only where no desktop display opened: a display the user may not open is
+  // then why the picture goes nowhere, and worth the one line.
+  if (!refused.empty()) std::fprintf(stderr, "bevel: console: %s\n", refused.c_str());
   return false;
 }
 
