@@ -184,6 +184,7 @@ class Test:
         self.machine = None
         self.figures = {}
         self.figures_printed = False
+        self.tablet_id = "tablet"
         self.references = {}
 
     # The memory driver's pictures, on the host.
@@ -303,10 +304,10 @@ class Test:
 
     # --- the runs ------------------------------------------------------------------
 
-    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False):
+    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False, replug=False):
         """One program from its first picture through its input to status 0."""
         try:
-            self._run_program(run_name, program, driver, placement, device, measure)
+            self._run_program(run_name, program, driver, placement, device, measure, replug)
         finally:
             self.end_if_running(run_name)
 
@@ -317,7 +318,28 @@ class Test:
             self.machine.run(f"kill -TERM ${{pids[{run_name}]}}; sleep 2; kill -KILL ${{pids[{run_name}]}} 2>/dev/null; "
                              f"finish {run_name}")
 
-    def _run_program(self, run_name, program, driver, placement, device, measure):
+    def tablets(self):
+        _, out = self.machine.run("grep -c 'Virtio Tablet' /proc/bus/input/devices")
+        return int(out.split()[0]) if out.split() else 0
+
+    def replug_tablet(self):
+        """The tablet unplugged and a new one plugged in while the program runs: the
+        program's clicks then come only through the new device."""
+        self.machine.qmp.command("device_del", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
+        self.tablet_id = "tablet-replugged"
+        self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
+        time.sleep(1)  # udev describes it, then libinput adds it
+
+    def poll_guest(self, condition, message, timeout=30):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise Failure(message)
+            time.sleep(0.2)
+
+    def _run_program(self, run_name, program, driver, placement, device, measure, replug=False):
         first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
         middle = "demo-14" if program == "bevel-demo" else "colors-keys"
         start = "demo-start" if program == "bevel-demo" else "colors-start"
@@ -327,6 +349,8 @@ class Test:
                                               60, run_name) - launched
         if measure:
             self.record_figures(run_name, first_picture)
+        if replug:
+            self.replug_tablet()
         pointer.home()
         pointer.replay(first)
         self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 60, run_name)
@@ -343,6 +367,7 @@ class Test:
             shot = read_png(self.work / f"{run_name}.png")
             if differences(shot, self.references["demo-all"]):
                 raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
+        device = f"{device}, unplugged and plugged in again while it ran" if replug else device
         say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
             f"matches the memory driver, status 0")
 
@@ -473,6 +498,7 @@ class Test:
             ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
             ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
+            ("replug", lambda: self.run_program("demo-replug", "bevel-demo", "console", exact, replug=True)),
             ("starts", lambda: self.console_starts(exact)),
             ("sigterm", lambda: self.sigterm(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
