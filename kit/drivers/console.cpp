@@ -165,8 +165,8 @@ class ConsoleDriver final : public Driver {
   }
 
   bool has_mouse() override {
-    // Asked before the first picture: the devices are counted without opening them,
-    // which waits until the picture shows.
+    // A program may ask before its first graphics mode: the devices are then counted
+    // from sysfs, without opening any.
     return input_.is_open() ? input_.has_pointer() : any_pointer_device();
   }
 
