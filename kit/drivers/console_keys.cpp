@@ -3,7 +3,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "kit/drivers/pc_charset.h"
+#include "kit/pc_charset.h"
 #include "bevel/kit.h"
 
 namespace bevel::kit {
@@ -108,7 +108,8 @@ int kit_key_from_keysym(uint32_t sym, uint32_t utf32, bool ctrl) {
   // With Ctrl held a letter is its control code, as on any terminal.
   if (ctrl && sym >= XKB_KEY_a && sym <= XKB_KEY_z) return int(sym - XKB_KEY_a) + 1;
   if (ctrl && sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return int(sym - XKB_KEY_A) + 1;
-  return utf32 == 0 ? -1 : unicode_to_pc(utf32);
+  const int pc = utf32 == 0 ? 0 : pc_code_of(utf32);
+  return pc == 0 ? -1 : pc;
 }
 
 Keyboard::~Keyboard() {

@@ -1,8 +1,10 @@
 // The sdl driver's key table.
 #include "kit/drivers/sdl_keys.h"
 
+#include <cstring>
+
 #include "bevel/kit.h"
-#include "kit/drivers/pc_charset.h"
+#include "kit/pc_charset.h"
 
 namespace bevel::kit {
 namespace {
@@ -70,23 +72,9 @@ int sdl_shift_state(uint16_t mod) {
 }
 
 std::vector<int> sdl_text_keys(const char* utf8) {
-  std::vector<int> keys;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s) {
-    if (*s < 0x80) {
-      if (*s >= 0x20 && *s < 0x7F) keys.push_back(*s);
-      ++s;
-    } else if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-      const int code = (s[0] & 0x1F) << 6 | (s[1] & 0x3F);
-      const int pc = unicode_to_pc(uint32_t(code));
-      if (pc >= 0) keys.push_back(pc);
-      s += 2;
-    } else {
-      // Longer sequences (and stray bytes) name nothing the code page holds.
-      ++s;
-      while ((*s & 0xC0) == 0x80) ++s;
-    }
-  }
+  // Never more characters than bytes.
+  std::vector<int> keys(std::strlen(utf8));
+  keys.resize(size_t(pc_codes_of_utf8(utf8, keys.data(), int(keys.size()))));
   return keys;
 }
 
