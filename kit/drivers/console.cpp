@@ -151,6 +151,11 @@ class ConsoleDriver final : public Driver {
 
   void close() override {
     if (!open_) return;
+    if (options_.verbose) {
+      say(std::to_string(stats_.pictures) + " pictures put up, " + std::to_string(stats_.rows) +
+          " frame rows converted, " + std::to_string(stats_.ms) + " ms in all (waits for flips included)");
+    }
+    stats_ = {};
     open_ = false;
     started_ = false;
     held_ = {};
@@ -160,8 +165,8 @@ class ConsoleDriver final : public Driver {
   }
 
   bool has_mouse() override {
-    // Asked before the first picture: the devices are counted without opening them,
-    // which waits until the picture shows.
+    // A program may ask before its first graphics mode: the devices are then counted
+    // from sysfs, without opening any.
     return input_.is_open() ? input_.has_pointer() : any_pointer_device();
   }
 
@@ -198,16 +203,22 @@ class ConsoleDriver final : public Driver {
     const Pointer pointer = current_pointer();
     if (use_cursor_plane_) update_cursor_plane(pointer);
 
+    // The screen shows the frame as it is: the other buffer's missed rows wait for
+    // the next change, when it is drawn anyway.
+    const bool composite = !use_cursor_plane_;
+    const BufferState& shown = buffers_[kms_.front()];
+    if (shown.stale.empty() && (!composite || shown.pointer == pointer)) return;
+
     const int index = kms_.draw_index();
     BufferState& buffer = buffers_[index];
     Band band = buffer.stale;
-    const bool composite = !use_cursor_plane_;
     if (composite && pointer != buffer.pointer) {
       int first = 0, count = 0;
       if (buffer.pointer.visible) pointer_rows(place_, buffer.pointer.y, &first, &count), band.add(first, count);
       if (pointer.visible) pointer_rows(place_, pointer.y, &first, &count), band.add(first, count);
     }
     if (band.empty()) return;
+    const int64_t began = now_ms();
     const Target target = kms_.target(index);
     convert_rows(target, *frame, place_, pixel_table(*frame), band.first, band.last - band.first + 1);
     buffer.pointer = Pointer{};
@@ -220,6 +231,9 @@ class ConsoleDriver final : public Driver {
     const int bottom = std::clamp(place_.y + (band.last + 1) * place_.scale, top, kms_.height());
     const bool flipped = kms_.flips();
     kms_.show(index, top, bottom - top);
+    ++stats_.pictures;
+    stats_.rows += band.last - band.first + 1;
+    stats_.ms += now_ms() - began;
     if (options_.verbose && flipped && !kms_.flips()) say("the device takes no page flips: one buffer, dirty rectangles");
     if (options_.verbose && !shown_once_) {
       say("first picture " + std::to_string(ms_since_start()) + " ms after the start; the driver opened at " +
@@ -500,6 +514,11 @@ class ConsoleDriver final : public Driver {
   bool redraw_ = false;
   bool shown_once_ = false;  // verbose: the first picture's time was told
   bool started_ = false;     // the keymap is loaded
+  // verbose: what the presentations cost.
+  struct Stats {
+    long pictures = 0, rows = 0;
+    int64_t ms = 0;
+  } stats_;
   // verbose: when the driver opened (ms since the start) and its steps ended (clock).
   struct Timing {
     long opened = 0;

@@ -47,6 +47,8 @@ class KmsOutput {
   int draw_index();
   Target target(int index) const;
   int buffer_count() const { return flips_ ? 2 : 1; }
+  // The buffer on the screen (or on its way there).
+  int front() const { return front_; }
 
   // Puts buffer `index` on the screen; rows [first, first + count) of the screen
   // changed (used by dirty-rectangle updates).
