@@ -126,10 +126,10 @@ class Machine:
     """A guest booted from the cached image, the build tree shared read-only at its
     own path and the work folder read-write at its own path."""
 
-    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg", log=print):
+    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg"):
         self.image, self.build_dir, self.work_dir = image, build_dir, work_dir
         self.sockets_dir = sockets_dir
-        self.output, self.accel, self.log = output, accel, log
+        self.output, self.accel = output, accel
         self.process = None
         self.serial = self.qmp = None
         self.next_id = 0
@@ -231,7 +231,7 @@ def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
     if accel:
         tries = [accel]
     for accel in tries:
-        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel, log)
+        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel)
         started = time.monotonic()
         machine.start()
         if accel == "kvm" and not machine.wait_for(r"Linux version", 10):
