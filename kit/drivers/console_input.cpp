@@ -6,9 +6,12 @@
 #include <libinput.h>
 #include <libudev.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +84,15 @@ std::string read_small_file(const std::string& path) {
   return text;
 }
 
+// Whether udev has written its description of a device node (what libinput reads
+// to take it).
+bool described_by_udev(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  const std::string data = "/run/udev/data/c" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  return access(data.c_str(), F_OK) == 0;
+}
+
 }  // namespace
 
 bool looks_like_pointer(const std::string& rel, const std::string& abs, const std::string& key) {
@@ -125,10 +137,11 @@ bool ConsoleInput::open(std::string* error) {
     return false;
   }
   by_path_ = access(kUdevControl, F_OK) != 0;
-  if (by_path_) {
-    li_ = libinput_path_create_context(&kInterface, this);
-  } else {
-    li_ = libinput_udev_create_context(&kInterface, this, udev_);
+  li_ = by_path_ ? libinput_path_create_context(&kInterface, this)
+                 : libinput_udev_create_context(&kInterface, this, udev_);
+  // What goes wrong with a device is said in one line of ours (take_complaints).
+  if (li_ != nullptr) libinput_log_set_handler(li_, [](libinput*, libinput_log_priority, const char*, va_list) {});
+  if (!by_path_) {
     if (li_ != nullptr && libinput_udev_assign_seat(li_, "seat0") != 0) {
       libinput_unref(li_);
       li_ = nullptr;
@@ -174,7 +187,13 @@ void ConsoleInput::add_path_devices() {
     bool known = false;
     for (const std::string& p : added_paths_) known = known || p == path;
     if (known) continue;
-    if (libinput_path_add_device(li_, path.c_str()) != nullptr) added_paths_.push_back(path);
+    if (libinput_path_add_device(li_, path.c_str()) != nullptr) {
+      added_paths_.push_back(path);
+    } else if (!refused_.contains(path) && !described_by_udev(path) && unusable_.insert(path).second) {
+      // libinput takes a device only with udev's description of it, which only a
+      // running udevd writes for a device plugged in after boot.
+      complaints_.push_back("cannot use " + path + ": udev has not described it (is systemd-udevd running?)");
+    }
   }
   closedir(dir);
 }

@@ -89,7 +89,8 @@ class ConsoleInput {
   int touch_slot_ = -1;  // the touch that acts as the left button
   double touch_x_ = 0, touch_y_ = 0;
   std::vector<std::string> added_paths_;  // by path: the nodes libinput has
-  std::set<std::string> refused_;
+  std::set<std::string> refused_;   // may not be opened
+  std::set<std::string> unusable_;  // by path: libinput will not take them
   std::vector<std::string> complaints_;
 };
 
