@@ -485,7 +485,7 @@ class Test:
         shutil.copy(HERE / "agent.sh", self.work / "agent.sh")
         started = time.monotonic()
         try:
-            self.image = guest_image.ensure_image(args.cache)
+            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors"])
         except (RuntimeError, OSError) as error:
             raise Failure(f"cannot build the guest image: {error}")
         say(f"guest image {self.image} ready after {time.monotonic() - started:.1f} s")
