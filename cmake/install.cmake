@@ -25,6 +25,7 @@ set(BEVEL_PC_REQUIRES "")
 set(bevel_known_dependencies
   "PNG::PNG|find_dependency(PNG)|libpng"
   "ZLIB::ZLIB|find_dependency(ZLIB)|zlib"
+  "GIF::GIF|find_dependency(GIF)|libgif"
   "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2"
   "PkgConfig::CONSOLE_DEPS|find_dependency(PkgConfig)\npkg_check_modules(CONSOLE_DEPS REQUIRED QUIET IMPORTED_TARGET libdrm libinput libudev xkbcommon)|libdrm libinput libudev xkbcommon"
   "Freetype::Freetype|find_dependency(Freetype)|freetype2")

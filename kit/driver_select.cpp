@@ -19,6 +19,7 @@ struct DriverHolder {
 };
 
 DriverHolder& holder() {
+  register_run_end();  // first: at exit it runs after the holder has left graphics mode
   static DriverHolder h;
   return h;
 }

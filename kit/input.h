@@ -41,8 +41,10 @@ class Ring {
 
 struct QueuedEvent {
   MouseEvent event;
+  bool from_driver;  // posted by the driver (kit_post_*), not queued by the program (in MouseEvent's padding)
   uint64_t order;
 };
+static_assert(sizeof(QueuedEvent) == 40, "the queues stay as small as before the origin was kept");
 
 constexpr int KEY_QUEUE_SIZE = 256;
 
@@ -71,6 +73,8 @@ struct Input {
   int lost_events = 0;
   bool reported_lost_events = false;
   bool reported_lost_keys = false;
+  // BEVEL_RECORD is open: every event the program takes from a driver is recorded.
+  bool recording = false;
 };
 
 static_assert(std::is_trivially_destructible_v<Input>, "used by static destructors at exit");
@@ -78,6 +82,14 @@ extern constinit Input g_input;
 inline Input& input() { return g_input; }
 
 // Puts a key into the keyboard queue; false (counted, reported once) when full.
-bool queue_key(int key, int kbstat, int32_t time);
+bool queue_key(int key, int kbstat, int32_t time, bool from_driver);
+
+// The recorder (kit/recorder.cpp). Writes one event the program has just taken.
+void record_event(const MouseEvent& e);
+// Where the program takes an event from a queue: one test when nothing is recorded.
+inline void taken(const QueuedEvent& q) {
+  if (input().recording && q.from_driver) [[unlikely]]
+    record_event(q.event);
+}
 
 }  // namespace bevel::kit

@@ -35,7 +35,7 @@ void save_shot_if_asked() {
   Screen& s = screen();
   if (!s.graphics) return;
   const std::string path = file_setting("BEVEL_SHOT");
-  if (!path.empty()) GrSaveScreenPNG(path.c_str());
+  if (!path.empty() && !GrSaveScreenPNG(path.c_str())) note_shot_not_saved();
 }
 
 // Back to text mode. The frame goes with the mode: contexts that still point at it
@@ -43,6 +43,7 @@ void save_shot_if_asked() {
 void enter_text_mode(int mode, bool save_shot) {
   Screen& s = screen();
   mouse_take_down();
+  if (s.graphics && s.filming) film_frame();
   if (save_shot) save_shot_if_asked();
   if (s.graphics && driver_if_made() != nullptr) driver_if_made()->close();
   s.graphics = false;
@@ -115,6 +116,7 @@ int GrSetMode(int mode, int width, int height, int colors) {
   Screen& s = screen();
   Driver* d = &driver();  // made (and its settings checked) before the screen changes
   mouse_take_down();
+  if (s.graphics && s.filming) film_frame();
   if (s.graphics) d->close();
   s.graphics = false;
   if (!make_frame(shape)) {
@@ -135,6 +137,8 @@ int GrSetMode(int mode, int width, int height, int colors) {
     enter_text_mode(1, false);
     fatal(1, what + d->name() + " driver: " + error);
   }
+  recording_mode_set();
+  film_mode_set();
   return 1;
 }
 

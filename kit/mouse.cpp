@@ -34,13 +34,14 @@ void report_lost_event() {
 
 // Motion joins a motion event still waiting at the tail: only the latest position
 // of a movement matters, and a long drag must not crowd out presses.
-bool enqueue(const MouseEvent& e) {
+bool enqueue(const MouseEvent& e, bool from_driver) {
   Input& in = input();
-  if (e.flags == M_MOTION && !in.events.empty() && in.events.back().event.flags == M_MOTION) {
+  if (e.flags == M_MOTION && !in.events.empty() && in.events.back().event.flags == M_MOTION &&
+      in.events.back().from_driver == from_driver) {
     in.events.back().event = e;
     return true;
   }
-  if (in.events.push({e, in.next_order++})) return true;
+  if (in.events.push({e, from_driver, in.next_order++})) return true;
   report_lost_event();
   return false;
 }
@@ -91,14 +92,17 @@ Ring<QueuedEvent, MOUSE_QUEUE_SIZE>* next_source(Ring<QueuedEvent, KEY_QUEUE_SIZ
   return have_mouse ? &in.events : nullptr;
 }
 
-// Takes events until one of a kind in `mask` turns up; the others are dropped.
+// Takes events until one of a kind in `mask` turns up; the others are dropped. Each
+// one taken, dropped or not, is recorded: a replay then drops it the same way.
 bool take_matching(int mask, MouseEvent* out) {
   Input& in = input();
   for (;;) {
     Ring<QueuedEvent, KEY_QUEUE_SIZE>* keys;
     auto* mouse = next_source(&keys);
     if (keys == nullptr && mouse == nullptr) return false;
-    MouseEvent e = keys != nullptr ? keys->pop().event : mouse->pop().event;
+    const QueuedEvent q = keys != nullptr ? keys->pop() : mouse->pop();
+    taken(q);
+    MouseEvent e = q.event;
     if (keys == nullptr && !in.mouse_enabled) continue;
     int kinds = e.flags & mask & kEventKinds;
     if (kinds == 0) continue;
@@ -125,7 +129,7 @@ void kit_post_motion(int x, int y, int32_t time) {
   in.time = time;
   move_mouse(x, y);
   if (!in.initialised) return;
-  enqueue(MouseEvent{M_MOTION, in.mouse_x, in.mouse_y, in.buttons, 0, in.kbstat, time});
+  enqueue(MouseEvent{M_MOTION, in.mouse_x, in.mouse_y, in.buttons, 0, in.kbstat, time}, true);
 }
 
 void kit_post_button(int x, int y, int button, bool down, int32_t time) {
@@ -136,7 +140,7 @@ void kit_post_button(int x, int y, int button, bool down, int32_t time) {
   if (kind == 0) return;
   in.buttons = down ? (in.buttons | button) : (in.buttons & ~button);
   if (!in.initialised) return;
-  enqueue(MouseEvent{kind, in.mouse_x, in.mouse_y, in.buttons, 0, in.kbstat, time});
+  enqueue(MouseEvent{kind, in.mouse_x, in.mouse_y, in.buttons, 0, in.kbstat, time}, true);
 }
 
 }  // namespace bevel::kit
@@ -185,19 +189,20 @@ void MouseGetEvent(int mask, MouseEvent* event) {
   MouseEvent local{};
   MouseEvent* out = event != nullptr ? event : &local;
   WaitCursor cursor(mask);
-  driver().pump(0);
+  pump_driver(0);
   while (!take_matching(mask, out)) {
     if (mask & M_POLL) {
       *out = MouseEvent{0, input().x, input().y, input().buttons, 0, input().kbstat, input().time};
       return;
     }
+    // Nothing has drawn since the presentation above: the film has seen this frame.
     driver().pump(-1);
   }
 }
 
 int MousePendingEvent() {
   Input& in = input();
-  if (in.events.empty() && !(in.keys_enabled && !in.keys.empty())) driver().pump(0);
+  if (in.events.empty() && !(in.keys_enabled && !in.keys.empty())) pump_driver(0);
   return (!in.events.empty() || (in.keys_enabled && !in.keys.empty())) ? 1 : 0;
 }
 
@@ -205,12 +210,12 @@ bool MouseQueueEvent(const MouseEvent* event) {
   if (event == nullptr) return false;
   Input& in = input();
   in.time = event->time;
-  if (event->flags == M_KEYPRESS) return queue_key(event->key, event->kbstat, event->time);
+  if (event->flags == M_KEYPRESS) return queue_key(event->key, event->kbstat, event->time, false);
   move_mouse(event->x, event->y);
   in.buttons = event->buttons;
   MouseEvent e = *event;
   e.x = in.mouse_x, e.y = in.mouse_y;
-  return enqueue(e);
+  return enqueue(e, false);
 }
 
 int MouseLostEvents() { return input().lost_events; }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/output_file.h"
+#include "kit/quoted.h"
 #include "kit/screen.h"
 
 namespace bevel::kit {
@@ -25,6 +27,9 @@ struct PngJob {
 
 void on_png_error(png_structp png, png_const_charp msg) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  // libpng's own words for a failed fwrite say less than errno does.
+  const int why = errno;
+  if (std::strcmp(msg, "Write Error") == 0 && why != 0) msg = std::strerror(why);
   std::snprintf(job->message, sizeof job->message, "%s", msg);
   png_longjmp(png, 1);
 }
@@ -70,7 +75,7 @@ bool GrSaveScreenPNG(const char* path) {
   const Screen& s = screen();
   const char* name = path != nullptr ? path : "(null)";
   auto fail = [&](const std::string& why) {
-    std::fprintf(stderr, "bevel: cannot save the screen to %s: %s\n", name, why.c_str());
+    std::fprintf(stderr, "bevel: cannot save the screen to %s: %s\n", escaped(name).c_str(), why.c_str());
     return false;
   };
   if (path == nullptr || *path == '\0') return fail("no file name");
@@ -96,12 +101,14 @@ bool GrSaveScreenPNG(const char* path) {
     for (int y = 0; y < f.height; ++y) rows[y] = f.data + static_cast<size_t>(y) * f.pitch;
   }
 
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return fail(std::strerror(errno));
+  // Written whole to a file of its own, then renamed: the name shows a complete
+  // picture or what it held before, never half of one.
+  WholeFile file;
+  std::string error;
+  if (!file.open(path, &error)) return fail(error);
   PngJob job{&f, s.palette.rgb.data(), s.colors, &rows, {}};
-  bool written = write_png(file, &job);
-  bool closed = std::fclose(file) == 0;
-  if (!written) return fail(job.message);
-  if (!closed) return fail(std::strerror(errno));
+  errno = 0;
+  if (!write_png(file.file(), &job)) return fail(job.message);
+  if (!file.commit(&error)) return fail(error);
   return true;
 }

@@ -32,6 +32,7 @@ struct Screen {
   GrContext screen_context;
   GrContext current;      // a copy: the clip box calls change it, not the caller's
   Palette palette;
+  bool filming = false;   // BEVEL_FILM is open: every presentation is looked at
 };
 
 // Constant-initialised, so it is there before any static constructor of a program
@@ -66,5 +67,44 @@ void leave_graphics(bool save_shot);
 
 // A fatal kit error: text mode, one line on stderr, exit with status.
 [[noreturn]] void fatal(int status, const std::string& message);
+
+// The status of a run whose screen picture (BEVEL_SHOT) could not be saved, unless the
+// kit ends it with an error status of its own.
+constexpr int kShotNotSavedStatus = 3;
+// BEVEL_SHOT could not be saved: the run's status will say so.
+void note_shot_not_saved();
+// Makes sure the end of the process finishes the film and the recording (and gives
+// the status of a lost picture). Called before the driver is made, so that it runs
+// after the driver has left graphics mode at exit.
+void register_run_end();
+
+// BEVEL_RECORD and BEVEL_FILM, settings of their own (kit/settings.cpp).
+std::string record_setting();
+std::string film_setting();
+// The text of BEVEL_DRIVER, for the recording's first line.
+std::string driver_setting_text();
+
+// A graphics mode is on, its frame made and its driver open: the recording and the film
+// start at the first one (a path that cannot be written ends the program) and note
+// every later one.
+void recording_mode_set();
+void film_mode_set();
+// The recorded run ends as a closed window ends it.
+void record_close();
+// The frame as it is now, for the film, before the mode that holds it goes.
+void film_frame();
+// The end of the process: the film gets its last frame and its trailer, the recording
+// its last line.
+void finish_film();
+void finish_recording();
+
+// The kit asks the driver to present (and to deliver input) through here, so that the
+// film sees every frame a driver shows; a wait repeated with nothing drawn in between
+// may call the driver directly. One test when nothing is filmed.
+inline void pump_driver(int timeout_ms) {
+  if (screen().filming) [[unlikely]]
+    film_frame();
+  driver().pump(timeout_ms);
+}
 
 }  // namespace bevel::kit

@@ -1,5 +1,6 @@
 // The kit's settings, read here and nowhere else: BEVEL_DRIVER once for the run, and
-// the files the kit reads or writes (BEVEL_INPUT, BEVEL_SHOT) when they are needed.
+// the files the kit reads or writes (BEVEL_INPUT, BEVEL_SHOT, BEVEL_RECORD, BEVEL_FILM)
+// when they are needed.
 // Drivers get what they need through their options.
 #include <cstdlib>
 
@@ -23,6 +24,10 @@ const DriverOptions& driver_options() {
   }();
   return options;
 }
+
+std::string record_setting() { return file_setting("BEVEL_RECORD"); }
+std::string film_setting() { return file_setting("BEVEL_FILM"); }
+std::string driver_setting_text() { return file_setting("BEVEL_DRIVER"); }
 
 DriverOptions options_for_new_driver() {
   DriverOptions o = driver_options();

@@ -146,7 +146,10 @@ void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg
 void _GrDrawCharRun(int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg, int bg);
 
 // Saves the screen frame (without the mouse pointer) as a PNG file: indexed with the
-// current palette in the palette modes, RGB in the 32768-colour mode. false, with a
+// current palette in the palette modes, RGB in the 32768-colour mode. The picture is
+// written to a new file in the same folder and renamed over `path` once complete, so
+// `path` holds either the whole picture or what it held before. Only a regular file
+// or a new name is written (a directory, FIFO or device is refused). false, with a
 // line on stderr naming the file and the cause, when it cannot be written.
 bool GrSaveScreenPNG(const char* path);
 

@@ -116,10 +116,42 @@ std::string parse_line(const std::vector<std::string_view>& w, ScriptEvent* e) {
     if (!parse_int(w[1], 0, kMaxWait, &e->ms)) return "bad wait " + quoted(w[1]) + " (0 to 3600000 ms)";
     return {};
   }
-  return "unknown command " + quoted(cmd) + " (move, press, release, key or wait)";
+  if (cmd == "close") {
+    e->kind = ScriptEvent::Kind::close;
+    return expect_count(1, 1);
+  }
+  return "unknown command " + quoted(cmd) + " (move, press, release, key, wait or close)";
+}
+
+// The word a key line gives a key code: its name where it has one, the character
+// where it stands for itself, else the code in at least two digits.
+std::string key_word(int code) {
+  for (const KeyName& k : kKeyNames) {
+    if (k.code == code) return std::string(k.name);
+  }
+  if (code > ' ' && code < 0x7F) return std::string(1, static_cast<char>(code));
+  std::string digits = std::to_string(code);
+  return digits.size() < 2 ? "0" + digits : digits;
+}
+
+const char* button_word(int button) {
+  return button == M_RIGHT ? "right" : button == M_MIDDLE ? "middle" : "left";
 }
 
 }  // namespace
+
+std::string script_line(const ScriptEvent& e) {
+  const std::string at = std::to_string(e.x) + " " + std::to_string(e.y);
+  switch (e.kind) {
+    case ScriptEvent::Kind::move: return "move " + at;
+    case ScriptEvent::Kind::press: return "press " + at + " " + button_word(e.button);
+    case ScriptEvent::Kind::release: return "release " + at + " " + button_word(e.button);
+    case ScriptEvent::Kind::key: return "key " + key_word(e.key);
+    case ScriptEvent::Kind::wait: return "wait " + std::to_string(e.ms);
+    case ScriptEvent::Kind::close: return "close";
+  }
+  return {};
+}
 
 std::optional<int> key_from_name(std::string_view name) {
   std::string lower(name);

@@ -138,7 +138,7 @@ TEST_F(ExitPaths, AMalformedScriptNamesFileAndLine) {
         GrSetMode(6);
         MouseDetect();
       },
-      testing::ExitedWithCode(1), "^bevel: input script [^\n]*: cannot read");
+      testing::ExitedWithCode(1), "^bevel: input script [^\n]*: not a regular file \\(BEVEL_INPUT names a directory\\)\n$");
 }
 
 TEST_F(ExitPaths, ABadDriverSettingEndsWithItsMessage) {

@@ -116,4 +116,40 @@ TEST(InputScript, MalformedLinesNameTheLineAndTheFault) {
   EXPECT_EQ(error.line, 2);
 }
 
+
+// The recorder writes what the replay reads: every line script_line makes parses back
+// to the same event, for every key code a kit key can have.
+TEST(InputScript, WrittenLinesReadBackAsTheSameEvent) {
+  std::vector<ScriptEvent> events;
+  for (int code = 1; code <= 0x1FF; ++code) events.push_back({Kind::key, 0, 0, 0, code});
+  events.push_back({Kind::move, -3, 1'000'000});
+  for (int button : {M_LEFT, M_RIGHT, M_MIDDLE}) {
+    events.push_back({Kind::press, 150, 150, button});
+    events.push_back({Kind::release, 0, 479, button});
+  }
+  events.push_back({Kind::wait, 0, 0, 0, 0, 3'600'000});
+  events.push_back({Kind::close});
+  for (const ScriptEvent& e : events) {
+    const std::string line = bevel::kit::script_line(e);
+    const ScriptEvent back = parse_one(line);
+    EXPECT_EQ(back.kind, e.kind) << line;
+    EXPECT_EQ(back.key, e.key) << line;
+    EXPECT_EQ(back.ms, e.ms) << line;
+    if (e.kind == Kind::move || e.kind == Kind::press || e.kind == Kind::release) {
+      EXPECT_EQ(back.x, e.x) << line;
+      EXPECT_EQ(back.y, e.y) << line;
+    }
+    if (e.kind == Kind::press || e.kind == Kind::release) {
+      EXPECT_EQ(back.button, e.button) << line;
+    }
+  }
+  EXPECT_EQ(bevel::kit::script_line({Kind::key, 0, 0, 0, KEY_ESC}), "key esc");
+  EXPECT_EQ(bevel::kit::script_line({Kind::key, 0, 0, 0, '#'}), "key hash");
+  EXPECT_EQ(bevel::kit::script_line({Kind::key, 0, 0, 0, 5}), "key 05");
+  std::vector<ScriptEvent> out;
+  ScriptError error;
+  EXPECT_FALSE(parse_input_script("close now\n", &out, &error));
+  EXPECT_EQ(error.what, "unexpected \"now\" after \"close\"");
+}
+
 }  // namespace

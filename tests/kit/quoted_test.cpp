@@ -1,0 +1,38 @@
+// Words and file names from outside reach messages escaped: no byte a terminal acts
+// on gets through, printable UTF-8 stays as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/quoted.h"
+
+namespace {
+
+using bevel::kit::escaped;
+
+
+TEST(Quoted, EscapesWhatATerminalWouldActOn) {
+  struct Row {
+    std::string in, out;
+  };
+  const Row rows[] = {
+      {"", "\"\""},
+      {"sdl 640x480", "\"sdl 640x480\""},
+      {"\x1b[2J\x1b]0;title\x07", "\"\\x1b[2J\\x1b]0;title\\x07\""},  // clear screen, window title
+      {"a\nb\tc\rd", "\"a\\nb\\tc\\rd\""},
+      {"say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+      {"\x7f", "\"\\x7f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},  // é € 🙂
+      {"\xc2\x9b" "2J", "\"\\xc2\\x9b2J\""},         // the C1 control CSI, as UTF-8
+      {"\x9b" "2J", "\"\\x9b2J\""},                   // CSI as one byte
+      {"\xc3", "\"\\xc3\""},                          // cut short
+      {"\xc0\xaf", "\"\\xc0\\xaf\""},                 // overlong "/"
+      {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},        // a surrogate
+      {"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},  // past U+10FFFF
+      {std::string("a\0b", 3), "\"a\\x00b\""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(bevel::kit::quoted(r.in), r.out) << r.out;
+  EXPECT_EQ(escaped("/tmp/\x1b" "x \"y\""), "/tmp/\\x1bx \"y\"") << "a file name keeps its quotes unescaped";
+}
+
+}  // namespace

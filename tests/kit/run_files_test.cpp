@@ -1,0 +1,214 @@
+// The files a run reads and writes outside the program's own: the screen picture
+// appears whole or not at all and never replaces what is not a regular file; an input
+// script must be a regular file; the script's clock runs past 32 bits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "bevel/kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RunFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    dir_ = fs::path(BEVEL_TEST_TMP) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // Everything in the folder but `keep`: a failed save must leave no temporary file.
+  std::vector<std::string> others(const std::string& keep) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename() != keep) names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(RunFiles, APictureThatCannotBeSavedFailsAndLeavesNothing) {
+  fs::create_directories(dir_ / "folder.png");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.png").c_str(), 0600), 0);
+  struct Row {
+    std::string path, says;
+  };
+  const Row rows[] = {
+      {(dir_ / "folder.png").string(), "is a directory"},
+      {(dir_ / "folder.png/").string(), "is a directory"},
+      {(dir_ / "missing" / "shot.png").string(), "No such file or directory"},
+      {(dir_ / "fifo.png").string(), "is a FIFO, not a regular file"},
+      {"/dev/null", "is a device, not a regular file"},
+      {"", "no file name"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EXIT(
+        {
+          GrSetMode(6);
+          std::exit(GrSaveScreenPNG(r.path.c_str()) ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "^bevel: cannot save the screen to [^\n]*: [^\n]*" + r.says + "\n$")
+        << r.path;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.png"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.png"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(others("folder.png").size(), 1u) << "only the FIFO besides the folder";
+}
+
+// A file system that fills up mid-write (a file size limit gives the same short
+// write): the old picture stays whole under its name and the new one's temporary file
+// is gone.
+TEST_F(RunFiles, AWriteCutShortKeepsTheOldPicture) {
+  const fs::path shot = dir_ / "shot.png";
+  std::ofstream(shot) << "the picture before";
+  auto run = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    GrSetMode(8);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) GrPlot(x, y, (x * 7 + y * 13) & 255);  // a picture that does not compress
+    }
+    std::exit(GrSaveScreenPNG(shot.c_str()) ? 3 : 0);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "^bevel: cannot save the screen to [^\n]*shot.png: File too large\n$");
+  EXPECT_EQ(read_all(shot), "the picture before");
+  EXPECT_TRUE(others("shot.png").empty());
+}
+
+TEST_F(RunFiles, ASavedPictureReplacesTheOldOneWhole) {
+  const fs::path shot = dir_ / "shot.png";
+  std::ofstream(shot) << "old";
+  fs::permissions(shot, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EXIT(
+      {
+        GrSetMode(6);
+        std::exit(GrSaveScreenPNG(shot.c_str()) ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_all(shot).substr(1, 3), "PNG");
+  EXPECT_EQ(fs::status(shot).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+      << "the new file keeps the old one's permissions";
+  EXPECT_TRUE(others("shot.png").empty());
+}
+
+// BEVEL_SHOT that cannot be saved at the end of graphics mode: the run says so in its
+// status; a script that ran out keeps its own status.
+TEST_F(RunFiles, ALostPictureGivesTheRunStatusThree) {
+  EXPECT_EXIT(
+      {
+        setenv("BEVEL_SHOT", (dir_ / "no" / "such" / "folder.png").c_str(), 1);
+        GrSetMode(6);
+        GrSetMode(1);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "^bevel: cannot save the screen to [^\n]*: No such file or directory\n$");
+  EXPECT_EXIT(
+      {
+        setenv("BEVEL_SHOT", dir_.c_str(), 1);
+        GrSetMode(6);
+        std::exit(0);  // graphics mode ends with the process
+      },
+      testing::ExitedWithCode(3), "is a directory\n$");
+  const fs::path script = dir_ / "empty.script";
+  std::ofstream(script) << "";
+  EXPECT_EXIT(
+      {
+        setenv("BEVEL_SHOT", dir_.c_str(), 1);
+        setenv("BEVEL_INPUT", script.c_str(), 1);
+        GrSetMode(6);
+        getkey();
+      },
+      testing::ExitedWithCode(2), "is a directory\n.*ran out");
+}
+
+TEST_F(RunFiles, AnInputScriptMustBeARegularFile) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  struct Row {
+    std::string path, says;
+  };
+  const Row rows[] = {
+      {(dir_ / "fifo").string(), "not a regular file \\(BEVEL_INPUT names a FIFO\\)"},
+      {dir_.string(), "not a regular file \\(BEVEL_INPUT names a directory\\)"},
+      {"/dev/zero", "not a regular file \\(BEVEL_INPUT names a device or socket\\)"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EXIT(
+        {
+          setenv("BEVEL_INPUT", r.path.c_str(), 1);
+          GrSetMode(6);
+        },
+        testing::ExitedWithCode(1), "^bevel: input script [^\n]*: " + r.says + "\n$")
+        << r.path;
+  }
+}
+
+// 600 waits of an hour take the clock past 2^31 ms: the event's 32-bit time field
+// wraps (the clock's low 32 bits), and time differences across the wrap stay right.
+TEST_F(RunFiles, TheScriptClockRunsPastThirtyTwoBits) {
+  const fs::path script = dir_ / "long.script";
+  {
+    std::ofstream out(script);
+    out << "press 1 1\n";
+    for (int i = 0; i < 600; ++i) out << "wait 3600000\n";
+    out << "release 2 2\n";
+  }
+  auto run = [&] {
+    setenv("BEVEL_INPUT", script.c_str(), 1);
+    GrSetMode(6);
+    MouseInit();
+    MouseEvent down, up;
+    MouseGetEvent(M_BUTTON_DOWN, &down);
+    MouseGetEvent(M_BUTTON_UP, &up);
+    // The press at 0, 10 ms for it, then 600 hours: 2,160,000,010 ms, past INT32_MAX.
+    const int64_t expected_up = down.time + 10 + 600 * int64_t{3'600'000};
+    const bool ok = up.time == static_cast<int32_t>(static_cast<uint32_t>(expected_up)) && up.time < 0 &&
+                    static_cast<uint32_t>(up.time) - static_cast<uint32_t>(down.time) == 2'160'000'010u;
+    std::exit(ok ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+// A film keeps one size and colour count: a switch to another mode ends it there, with
+// one line and its trailer (it is complete up to the switch), and the run goes on.
+TEST_F(RunFiles, AFilmEndsWhereTheModeChangesItsShape) {
+  const fs::path film = dir_ / "film.gif";
+  auto run = [&] {
+    setenv("BEVEL_FILM", film.c_str(), 1);
+    GrSetMode(8);  // 640 x 480 x 256
+    GrFilledBox(10, 10, 50, 50, 5);
+    kbhit();  // a presentation
+    GrSetMode(5);  // 640 x 480 x 16
+    GrFilledBox(10, 10, 60, 60, 3);
+    kbhit();
+    std::exit(GrNumColors() == 16 ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "^bevel: BEVEL_FILM=\"[^\n]*film.gif\": the film ends at the switch to 640x480x16: a GIF keeps one size "
+              "and colour count\n$");
+  const std::string gif = read_all(film);
+  ASSERT_GT(gif.size(), 6u);
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+  EXPECT_EQ(gif.back(), ';') << "the film up to the switch is complete";
+}
+
+}  // namespace
