@@ -65,11 +65,12 @@ figures() {
   echo "@@FIGURES $1 $(grep -E '^(VmRSS|VmHWM|Threads):' /proc/$pid/status | tr -s ' \t\n' ' ')"
 }
 
-# typed: one line typed on tty1's keyboard, read by a shell that owns tty1.
+# typed: one line typed on tty1's keyboard, read by a shell that owns tty1. Returns
+# once the shell has tty1 open, so no key typed from then on is lost.
 typed() {
-  setsid -c bash -c 'IFS= read -r -t 60 line; echo "@@TYPED [$line]" >/dev/ttyS0' </dev/tty1 >/dev/null 2>&1 &
+  setsid -c bash -c 'echo "@@READING" >/dev/ttyS0; IFS= read -r -t 60 line; echo "@@TYPED [$line]" >/dev/ttyS0' \
+    </dev/tty1 >/dev/null 2>&1 &
   pids[typed]=$!
-  sleep 0.5
 }
 
 echo "@@READY $(uname -r)"

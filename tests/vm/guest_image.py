@@ -6,7 +6,8 @@ programs load at run time) and becomes an ext4 image through `mke2fs -d`, with n
 mount. The kernel is Debian's; its initramfs is busybox and the few modules the guest
 needs, loaded in dependency order by `guest_init`, so no module tools run in the guest.
 
-    python3 guest_image.py [CACHE_DIR]   builds (or finds) the image and prints its folder
+    python3 guest_image.py CACHE_DIR PROGRAM...   builds (or finds) the image for the
+                                                  programs and prints its folder
 """
 
 import fcntl
@@ -19,17 +20,17 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 MIRROR = "http://deb.debian.org/debian"
 SUITE = "bookworm"
 
-# What the programs load at run time: libpng, SDL2 (linked by every program), libdrm,
-# libinput, libxkbcommon and its keymaps, libudev and udevd, kbd for chvt, mount; Mesa for the
+# Beside the packages of the libraries the programs load (found with ldd at build
+# time): libxkbcommon's keymaps, udevd, kbd for chvt and kbd_mode, mount; Mesa for the
 # one run of SDL's own KMS/DRM path, which draws only through EGL and GL.
 GUEST_PACKAGES = [
-    "libpng16-16", "libsdl2-2.0-0", "libdrm2", "libinput10", "libxkbcommon0", "xkb-data",
-    "libudev1", "udev", "kbd", "mount",
+    "xkb-data", "udev", "kbd", "mount",
     "libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1",
 ]
 
@@ -44,12 +45,36 @@ GUEST_MODULES = [
 EXCLUDED_PATHS = ["/usr/share/doc/*", "/usr/share/man/*", "/usr/share/locale/*", "/usr/share/info/*"]
 
 
-def recipe_key():
+def recipe_key(packages):
     """A hash of everything that decides the image's content."""
     digest = hashlib.sha256()
     for name in ("guest_image.py", "guest_init"):
         digest.update((HERE / name).read_bytes())
+    digest.update(" ".join(sorted(packages)).encode())
     return digest.hexdigest()[:16]
+
+
+def packages_of(programs):
+    """The Debian packages of the shared libraries the programs load (host and guest
+    are both Debian 12, so the host's package names are the guest's)."""
+    found = set()
+    for program in programs:
+        for line in run(["ldd", str(program)]).splitlines():
+            if "=>" not in line:
+                continue
+            library = line.split("=>")[1].split()[0]
+            if not library.startswith("/"):
+                raise RuntimeError(f"{program} needs {line.strip()}")
+            real = os.path.realpath(library)
+            candidates = {library, real} | {p[4:] for p in (library, real) if p.startswith("/usr/")} | \
+                         {"/usr" + p for p in (library, real) if not p.startswith("/usr/")}
+            owner = subprocess.run(["dpkg-query", "-S", *sorted(candidates)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True).stdout
+            names = {entry.split(":")[0].strip() for entry in owner.splitlines() if ":" in entry}
+            if not names:
+                raise RuntimeError(f"no Debian package holds {library}, which {program} loads")
+            found |= {name for name in names if "," not in name}
+    return found
 
 
 def default_cache_root():
@@ -71,23 +96,31 @@ def run(command, **kwargs):
     return result.stdout
 
 
-def ensure_image(cache_root=None):
-    """The folder holding rootfs.ext4, vmlinuz and initrd.img, built when missing."""
+def ensure_image(cache_root=None, programs=()):
+    """The folder holding rootfs.ext4, vmlinuz and initrd.img, built when missing: the
+    guest's packages and those of every library the programs load."""
     cache_root = pathlib.Path(cache_root or default_cache_root())
     cache_root.mkdir(parents=True, exist_ok=True)
-    key = recipe_key()
+    packages = sorted(set(GUEST_PACKAGES) | packages_of(programs))
+    key = recipe_key(packages)
     final = cache_root / key
     with open(cache_root / ".lock", "w") as lock:
         # One builder at a time: a second test waits here and then finds the image.
         fcntl.flock(lock, fcntl.LOCK_EX)
         if (final / "ready").exists():
+            os.utime(final)
             return final
+        # Images of other recipes (other branches, older commits) go once unused for a
+        # week; the folders of interrupted builds (KEY.XXXX) at once, as no other
+        # build runs while this one holds the lock.
         for old in cache_root.iterdir():
-            if old.is_dir() and old.name != key:
+            interrupted = "." in old.name
+            unused = time.time() - old.stat().st_mtime > 7 * 86400
+            if old.is_dir() and old.name != key and (interrupted or unused):
                 shutil.rmtree(old, ignore_errors=True)
         work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
         try:
-            build(work)
+            build(work, packages)
             (work / "ready").write_text(key + "\n")
             shutil.rmtree(final, ignore_errors=True)
             os.rename(work, final)
@@ -96,13 +129,13 @@ def ensure_image(cache_root=None):
     return final
 
 
-def build(out):
+def build(out, packages):
     log(f"building in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
     root = out / "root"
     run(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
          "--aptopt=APT::Install-Recommends \"false\"",
          *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
-         "--include=" + ",".join(GUEST_PACKAGES),
+         "--include=" + ",".join(packages),
          SUITE, str(root), MIRROR])
     (root / "etc/hostname").write_text("bevel-vm\n")
     kernel = out / "kernel"
@@ -223,7 +256,7 @@ def make_ext4(root, target):
 
 if __name__ == "__main__":
     try:
-        print(ensure_image(sys.argv[1] if len(sys.argv) > 1 else None))
+        print(ensure_image(sys.argv[1], sys.argv[2:]))
     except (RuntimeError, OSError) as error:
         print(f"guest image: {error}", file=sys.stderr)
         sys.exit(1)

@@ -2,10 +2,12 @@
 line (the agent in the guest) and QMP (input events, screen dumps), and ended by its
 own PID only."""
 
+import ctypes
 import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import threading
@@ -100,6 +102,13 @@ class Qmp:
             pass
 
 
+def die_with_parent():
+    """In the child before qemu starts: the kernel ends it when the test ends, however
+    the test ends (a timeout's SIGKILL included)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def connect_unix(path, deadline):
     while True:
         try:
@@ -117,10 +126,10 @@ class Machine:
     """A guest booted from the cached image, the build tree shared read-only at its
     own path and the work folder read-write at its own path."""
 
-    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg", log=print):
+    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg"):
         self.image, self.build_dir, self.work_dir = image, build_dir, work_dir
         self.sockets_dir = sockets_dir
-        self.output, self.accel, self.log = output, accel, log
+        self.output, self.accel = output, accel
         self.process = None
         self.serial = self.qmp = None
         self.next_id = 0
@@ -151,7 +160,7 @@ class Machine:
     def start(self):
         self.stderr = open(os.path.join(self.work_dir, f"qemu-{self.accel}.err"), "w")
         self.process = subprocess.Popen(self.command_line(), stdin=subprocess.DEVNULL,
-                                        stdout=self.stderr, stderr=subprocess.STDOUT)
+                                        stdout=self.stderr, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         deadline = time.monotonic() + 20
         self.serial = Serial(os.path.join(self.sockets_dir, "serial.sock"), deadline)
         self.qmp = Qmp(os.path.join(self.sockets_dir, "qmp.sock"), deadline)
@@ -222,7 +231,7 @@ def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
     if accel:
         tries = [accel]
     for accel in tries:
-        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel, log)
+        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel)
         started = time.monotonic()
         machine.start()
         if accel == "kvm" and not machine.wait_for(r"Linux version", 10):

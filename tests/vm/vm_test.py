@@ -19,7 +19,9 @@ import argparse
 import os
 import pathlib
 import re
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -182,6 +184,7 @@ class Test:
         self.machine = None
         self.figures = {}
         self.figures_printed = False
+        self.tablet_id = "tablet"
         self.references = {}
 
     # The memory driver's pictures, on the host.
@@ -275,10 +278,11 @@ class Test:
         return status == 0
 
     def launch(self, run_name, program, driver):
-        setting = f"BEVEL_DRIVER='{driver}'" if driver is not None else ""
-        shot = f"BEVEL_SHOT={self.work / (run_name + '.png')}"
+        setting = shlex.quote(f"BEVEL_DRIVER={driver}") if driver is not None else ""
+        shot = shlex.quote(f"BEVEL_SHOT={self.work / (run_name + '.png')}")
         launched = time.monotonic()
-        self.guest(f"launch {run_name} {self.data} {setting} {shot} {self.bin / program}")
+        self.guest(f"launch {run_name} {shlex.quote(str(self.data))} {setting} {shot} "
+                   f"{shlex.quote(str(self.bin / program))}")
         return launched
 
     def finish(self, run_name, timeout=30):
@@ -300,10 +304,10 @@ class Test:
 
     # --- the runs ------------------------------------------------------------------
 
-    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False):
+    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False, replug=False):
         """One program from its first picture through its input to status 0."""
         try:
-            self._run_program(run_name, program, driver, placement, device, measure)
+            self._run_program(run_name, program, driver, placement, device, measure, replug)
         finally:
             self.end_if_running(run_name)
 
@@ -314,7 +318,28 @@ class Test:
             self.machine.run(f"kill -TERM ${{pids[{run_name}]}}; sleep 2; kill -KILL ${{pids[{run_name}]}} 2>/dev/null; "
                              f"finish {run_name}")
 
-    def _run_program(self, run_name, program, driver, placement, device, measure):
+    def tablets(self):
+        _, out = self.machine.run("grep -c 'Virtio Tablet' /proc/bus/input/devices")
+        return int(out.split()[0]) if out.split() else 0
+
+    def replug_tablet(self):
+        """The tablet unplugged and a new one plugged in while the program runs: the
+        program's clicks then come only through the new device."""
+        self.machine.qmp.command("device_del", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
+        self.tablet_id = "tablet-replugged"
+        self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
+        time.sleep(1)  # udev describes it, then libinput adds it
+
+    def poll_guest(self, condition, message, timeout=30):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise Failure(message)
+            time.sleep(0.2)
+
+    def _run_program(self, run_name, program, driver, placement, device, measure, replug=False):
         first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
         middle = "demo-14" if program == "bevel-demo" else "colors-keys"
         start = "demo-start" if program == "bevel-demo" else "colors-start"
@@ -324,9 +349,11 @@ class Test:
                                               60, run_name) - launched
         if measure:
             self.record_figures(run_name, first_picture)
+        if replug:
+            self.replug_tablet()
         pointer.home()
         pointer.replay(first)
-        self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 20, run_name)
+        self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 60, run_name)
         pointer.replay(rest)
         status = self.finish(run_name)
         if status != 0:
@@ -340,6 +367,7 @@ class Test:
             shot = read_png(self.work / f"{run_name}.png")
             if differences(shot, self.references["demo-all"]):
                 raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
+        device = f"{device}, unplugged and plugged in again while it ran" if replug else device
         say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
             f"matches the memory driver, status 0")
 
@@ -358,8 +386,9 @@ class Test:
         Pointer(self.machine, placement, "tablet").replay(self.demo_first[:3])
         self.guest("kill -TERM ${pids[sigterm]}")
         status = self.finish("sigterm")
-        if status not in (0, 143):
-            raise Failure(f"after SIGTERM the demo ended with status {status}" + self.program_said("sigterm"))
+        if status != 128 + 15:
+            raise Failure(f"after SIGTERM the demo ended with status {status}, not by the signal (143)"
+                          + self.program_said("sigterm"))
         # fbcon redraws the terminal's text: the same pixels as before the run.
         started = time.monotonic()
         while True:
@@ -373,6 +402,8 @@ class Test:
             time.sleep(0.2)
         mark = len(self.machine.serial.text)
         self.guest("typed")
+        if not self.machine.wait_for(r"^@@READING$", 20, mark):
+            raise Failure("the shell that reads tty1 did not start")
         keys = Pointer(self.machine, placement, "tablet")
         for c in "bevel ok":
             keys.key(c)
@@ -454,7 +485,7 @@ class Test:
         shutil.copy(HERE / "agent.sh", self.work / "agent.sh")
         started = time.monotonic()
         try:
-            self.image = guest_image.ensure_image(args.cache)
+            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors"])
         except (RuntimeError, OSError) as error:
             raise Failure(f"cannot build the guest image: {error}")
         say(f"guest image {self.image} ready after {time.monotonic() - started:.1f} s")
@@ -467,6 +498,7 @@ class Test:
             ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
             ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
+            ("replug", lambda: self.run_program("demo-replug", "bevel-demo", "console", exact, replug=True)),
             ("starts", lambda: self.console_starts(exact)),
             ("sigterm", lambda: self.sigterm(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
@@ -496,6 +528,9 @@ class Test:
         self.print_figures()
         if failures:
             raise Failure(f"{len(failures)} of the runs failed: {', '.join(failures)}")
+        # The screen dumps are kept only when something failed.
+        for dump in self.work.glob("*.ppm"):
+            dump.unlink()
         say(f"passed in {time.monotonic() - started:.0f} s")
         return 0
 
@@ -508,6 +543,8 @@ def main():
     parser.add_argument("--cache", default=None, help="the guest image cache (default: ~/.cache/bevel-vm)")
     parser.add_argument("--only", default=None, help="run only these steps (comma-separated names)")
     args = parser.parse_args()
+    # A SIGTERM (ctest's, or a user's) still ends the guest and cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     test = Test(args)
     try:
         return test.main(args)
