@@ -102,6 +102,9 @@ DriverTable driver_table();
 const DriverEntry* find_driver(std::string_view name);
 // The driver every run can fall back to: no display, no input but a script.
 const DriverEntry& fallback_driver();
+// Whether the environment names a desktop display (DISPLAY or WAYLAND_DISPLAY): a
+// driver for one need not even be loaded when none is named.
+bool desktop_display_named();
 
 // Puts `driver` in place of the run's driver (leaving graphics mode first), for tests
 // that watch what the kit asks of a driver. Null goes back to the BEVEL_DRIVER choice.

@@ -2,6 +2,7 @@
 // modes and RGB in the 32768-colour mode. The pointer is not in the frame, so it is
 // not in the picture.
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -49,6 +50,12 @@ bool write_png(std::FILE* file, PngJob* job) {
     return false;
   }
   png_init_io(png, file);
+  // Screens are runs of flat colour: run-length matching finds nearly all that the
+  // full search does, at a fraction of its time, and a small window and hash table
+  // keep zlib's state at a fraction of its default quarter megabyte.
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_window_bits(png, 9);
+  png_set_compression_mem_level(png, 2);
   const GrFrame& f = *job->frame;
   if (job->colors == 32768) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(f.width), static_cast<png_uint_32>(f.height), 8,

@@ -14,6 +14,10 @@ std::string file_setting(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+bool desktop_display_named() {
+  return !file_setting("DISPLAY").empty() || !file_setting("WAYLAND_DISPLAY").empty();
+}
+
 const DriverOptions& driver_options() {
   static const DriverOptions options = [] {
     DriverOptions o;

@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "bevel/text.h"
 
@@ -11,7 +14,7 @@ namespace {
 // The directory, read once and kept for the run. Entries that the search could not
 // use are dropped while loading, so every entry here has a height of at least 1, a
 // fixed width of at least 1, and NUL-terminated name and family fields.
-FontDirEntry* fontDB = nullptr;
+std::vector<FontDirEntry> fontDB;
 int DBsize = 0;
 bool loaded = false;
 
@@ -34,38 +37,25 @@ bool usable(const FontDirEntry& e) {
 
 // Reads `count` entries into storage that grows with what the file really holds,
 // so a count larger than the file never makes the reader allocate for entries that
-// are not there. Null when the file ends early or memory runs out.
-FontDirEntry* read_entries(int handle, int count) {
-  FontDirEntry* entries = nullptr;
-  int capacity = 0, have = 0;
-  while (have < count) {
-    int want = count - have < kReadChunk ? count - have : kReadChunk;
-    if (have + want > capacity) {
-      int grown = capacity > count / 2 ? count : capacity * 2;
-      if (grown < have + want) grown = have + want;
-      auto* bigger = static_cast<FontDirEntry*>(_GrMalloc(static_cast<size_t>(grown) * kEntrySize));
-      if (bigger == nullptr) break;
-      if (have > 0) std::memcpy(bigger, entries, static_cast<size_t>(have) * kEntrySize);
-      if (entries != nullptr) _GrFree(entries);
-      entries = bigger;
-      capacity = grown;
+// are not there. Empty when the file ends early or memory runs out.
+std::vector<FontDirEntry> read_entries(int handle, int count) {
+  std::vector<FontDirEntry> entries;
+  try {
+    while (static_cast<int>(entries.size()) < count) {
+      const int have = static_cast<int>(entries.size());
+      const int want = count - have < kReadChunk ? count - have : kReadChunk;
+      entries.resize(static_cast<size_t>(have + want));
+      if (_GrFileRead(handle, entries.data() + have, want * kEntrySize) != want * kEntrySize) return {};
     }
-    if (_GrFileRead(handle, entries + have, want * kEntrySize) != want * kEntrySize) break;
-    have += want;
-  }
-  if (have < count) {
-    if (entries != nullptr) _GrFree(entries);
-    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return {};
   }
   return entries;
 }
 
-// Keeps the usable entries at the front; returns how many there are.
-int drop_unusable(FontDirEntry* entries, int count) {
-  int kept = 0;
-  for (int i = 0; i < count; ++i)
-    if (usable(entries[i])) entries[kept++] = entries[i];
-  return kept;
+// Keeps only the usable entries.
+void drop_unusable(std::vector<FontDirEntry>& entries) {
+  std::erase_if(entries, [](const FontDirEntry& e) { return !usable(e); });
 }
 
 bool exact_fit(const FontDirEntry& e, int width, int height) {
@@ -103,32 +93,24 @@ int load_fontDB() {
   int handle = _GrFileOpen(fname);
   if (handle < 0) return 0;
   unsigned char head[8];
-  FontDirEntry* entries = nullptr;
-  int count = 0;
-  bool ok = _GrFileRead(handle, head, 8) == 8 && get32(head) == GR_FONTDIR_MAGIC;
-  if (ok) {
+  std::vector<FontDirEntry> entries;
+  if (_GrFileRead(handle, head, 8) == 8 && get32(head) == GR_FONTDIR_MAGIC) {
     auto stated = static_cast<int32_t>(get32(head + 4));
-    ok = stated >= 1 && stated <= INT_MAX / kEntrySize;
-    if (ok) entries = read_entries(handle, stated);
-    // A directory without one usable entry is treated like an empty one: it fails
-    // and is tried again at the next search.
-    if (entries != nullptr) count = drop_unusable(entries, stated);
-    ok = count > 0;
+    if (stated >= 1 && stated <= INT_MAX / kEntrySize) entries = read_entries(handle, stated);
+    drop_unusable(entries);
   }
   _GrFileClose(handle);
-  if (!ok) {
-    if (entries != nullptr) _GrFree(entries);
-    return 0;
-  }
-  fontDB = entries;
-  DBsize = count;
+  // A directory without one usable entry is treated like an empty one: it fails
+  // and is tried again at the next search.
+  if (entries.empty()) return 0;
+  fontDB = std::move(entries);
+  DBsize = static_cast<int>(fontDB.size());
   loaded = true;
   return 1;
 }
 
 void _GrUnloadFontDB() {
-  if (fontDB != nullptr) _GrFree(fontDB);
-  fontDB = nullptr;
+  std::vector<FontDirEntry>().swap(fontDB);
   DBsize = 0;
   loaded = false;
 }

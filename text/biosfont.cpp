@@ -23,7 +23,7 @@ BuiltinFont builtins[] = {
     {"@:pc8x8.fnt", 8, 6, 3, kVgaEgaAndLater, {}},
 };
 
-bool offeredOn(const BuiltinFont& b, int adapter) {
+bool offered_on(const BuiltinFont& b, int adapter) {
   return adapter >= 0 && adapter < 32 && (b.classes >> adapter & 1u) != 0;
 }
 
@@ -43,9 +43,7 @@ bool fill(BuiltinFont& b) {
   std::strncpy(f.name, b.name, sizeof f.name - 1);
   std::strncpy(f.family, "pc", sizeof f.family - 1);
   f.glyphsize = static_cast<int16_t>(b.height);
-  // The service's tables are read-only; the record's type is shared with loaded
-  // fonts, whose blocks it never writes either.
-  f.bitmap = const_cast<uint8_t*>(table);
+  f.bitmap = table;
   return true;
 }
 
@@ -55,7 +53,7 @@ Font* GrLoadBIOSFont(const char* name) {
   if (name == nullptr) return nullptr;
   for (BuiltinFont& b : builtins) {
     if (std::strcmp(name, b.name) != 0) continue;
-    if (!offeredOn(b, GrAdapterType())) return nullptr;
+    if (!offered_on(b, GrAdapterType())) return nullptr;
     if (b.record.height == 0 && !fill(b)) return nullptr;
     return &b.record;
   }

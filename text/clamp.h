@@ -4,6 +4,6 @@
 #include <climits>
 #include <cstdint>
 
-inline int toCoord(int64_t v) {
+inline int to_coord(int64_t v) {
   return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "text/clamp.h"
 #include "text/cursorbracket.h"
@@ -20,17 +22,17 @@ struct Box {
   }
 };
 
-Box orderedBox(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+Box ordered_box(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
-Box clipBox() {
+Box clip_box() {
   int x1, y1, x2, y2;
   GrGetClipBox(&x1, &y1, &x2, &y2);
   return {x1, y1, x2, y2};
 }
 
-void fillBox(const Box& b, int color) {
+void fill_box(const Box& b, int color) {
   if (color == ColorNone) return;
   _GrSetPixBlock(static_cast<int>(b.x1), static_cast<int>(b.y1), static_cast<int>(b.x2 - b.x1 + 1),
                  static_cast<int>(b.y2 - b.y1 + 1), color);
@@ -46,7 +48,7 @@ struct Layout {
   bool upright;        // direction 0 without magnification: the kit's glyph painter
 };
 
-Layout layoutFor(int dir, int64_t xmag, int64_t ymag) {
+Layout layout_for(int dir, int64_t xmag, int64_t ymag) {
   Layout l{};
   switch (dir) {
     case GR_TEXT_DOWN: l.colx = 0, l.coly = xmag, l.rowx = -ymag, l.rowy = 0, l.bw = ymag, l.bh = xmag; break;
@@ -63,26 +65,26 @@ Layout layoutFor(int dir, int64_t xmag, int64_t ymag) {
 }
 
 // The screen box of a cell of w glyph columns and h glyph rows at the pen.
-Box cellBox(const Layout& l, int64_t px, int64_t py, int w, int h) {
+Box cell_box(const Layout& l, int64_t px, int64_t py, int w, int h) {
   int64_t fx = px + w * l.colx + h * l.rowx;
   int64_t fy = py + w * l.coly + h * l.rowy;
   fx += fx > px ? -1 : fx < px ? 1 : 0;
   fy += fy > py ? -1 : fy < py ? 1 : 0;
-  return orderedBox(px, py, fx, fy);
+  return ordered_box(px, py, fx, fy);
 }
 
-bool bitSet(const uint8_t* glyph, int rowbytes, int r, int c) {
+bool bit_set(const uint8_t* glyph, int rowbytes, int r, int c) {
   return (glyph[r * rowbytes + (c >> 3)] & (0x80 >> (c & 7))) != 0;
 }
 
 // Glyph pixels one by one (or block by block when magnified), skipping or cutting
 // what lies outside `clip` when `clipped`.
-void paintWalk(const Layout& l, int64_t px, int64_t py, int w, int h, const uint8_t* glyph, int fg, int bg,
+void paint_walk(const Layout& l, int64_t px, int64_t py, int w, int h, const uint8_t* glyph, int fg, int bg,
                const Box* clip) {
   int rowbytes = (w + 7) / 8;
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
-      bool set = bitSet(glyph, rowbytes, r, c);
+      bool set = bit_set(glyph, rowbytes, r, c);
       if (!set && bg == ColorNone) continue;
       int color = set ? fg : bg;
       int64_t x = px + c * l.colx + r * l.rowx + l.offx;
@@ -95,36 +97,38 @@ void paintWalk(const Layout& l, int64_t px, int64_t py, int w, int h, const uint
       if (block.x1 == block.x2 && block.y1 == block.y2)
         _GrSetPixel(static_cast<int>(block.x1), static_cast<int>(block.y1), color);
       else
-        fillBox(block, color);
+        fill_box(block, color);
     }
   }
 }
 
 // A copy of the glyph whose last `u` rows are solid foreground, in memory taken
-// once per call and sized for the font's largest glyph.
+// once per call and sized for the font's largest glyph. Without that memory the
+// glyph is drawn as it is, not underlined.
 class UnderlineScratch {
  public:
   explicit UnderlineScratch(const Font& font) : font_(font) {}
-  ~UnderlineScratch() { _GrFree(bytes_); }
-  UnderlineScratch(const UnderlineScratch&) = delete;
-  UnderlineScratch& operator=(const UnderlineScratch&) = delete;
 
   const uint8_t* underlined(const uint8_t* glyph, int w, int h, int u) {
-    if (bytes_ == nullptr) {
+    if (bytes_.empty()) {
       int widest = font_.fixed ? font_.width : font_.maxwidth;
-      bytes_ = static_cast<uint8_t*>(_GrMalloc(static_cast<size_t>((widest + 7) / 8) * font_.height));
-      if (bytes_ == nullptr) return glyph;
+      try {
+        bytes_.resize(static_cast<size_t>((widest + 7) / 8) * font_.height);
+      } catch (const std::bad_alloc&) {
+        return glyph;
+      }
+      if (bytes_.empty()) return glyph;
     }
     size_t rowbytes = static_cast<size_t>((w + 7) / 8);
     u = std::min(u, h);
-    std::memcpy(bytes_, glyph, rowbytes * (h - u));
-    std::memset(bytes_ + rowbytes * (h - u), 0xFF, rowbytes * u);
-    return bytes_;
+    std::memcpy(bytes_.data(), glyph, rowbytes * (h - u));
+    std::memset(bytes_.data() + rowbytes * (h - u), 0xFF, rowbytes * u);
+    return bytes_.data();
   }
 
  private:
   const Font& font_;
-  uint8_t* bytes_ = nullptr;
+  std::vector<uint8_t> bytes_;
 };
 
 struct Pen {
@@ -132,7 +136,7 @@ struct Pen {
 };
 
 // The corner where the first character starts, after alignment.
-Pen startPen(int x, int y, int X, int Y, const TextOption& option, const Font& font, int dir) {
+Pen start_pen(int x, int y, int X, int Y, const TextOption& option, const Font& font, int dir) {
   int64_t ax = std::abs(int64_t{X}), ay = std::abs(int64_t{Y});
   Pen p{x, y};
   if (X < 0) p.x += ax - 1;
@@ -156,14 +160,14 @@ struct StringPainter {
   bool cut;
   UnderlineScratch scratch;
 
-  void drawCell(const Pen& pen, unsigned code, const Colors& col) {
+  void draw_cell(const Pen& pen, unsigned code, const Colors& col) {
     int index = static_cast<int>(code - font.firstchar);
     const uint8_t* glyph = font.fixed ? font.bitmap + index * font.glyphsize : font.glyphs[index];
     int w = font.fixed ? font.width : font.widths[index];
     int h = font.height;
     if (w <= 0) return;
     if (col.underline > 0) glyph = scratch.underlined(glyph, w, h, col.underline);
-    Box cell = cellBox(layout, pen.x, pen.y, w, h);
+    Box cell = cell_box(layout, pen.x, pen.y, w, h);
     bool partial = false;
     if (cut) {
       if (cell.misses(clip)) return;
@@ -172,14 +176,14 @@ struct StringPainter {
     if (layout.upright && !partial)
       _GrDrawChar(static_cast<int>(pen.x), static_cast<int>(pen.y), w, h, glyph, col.fg, col.bg);
     else
-      paintWalk(layout, pen.x, pen.y, w, h, glyph, col.fg, col.bg, partial ? &clip : nullptr);
+      paint_walk(layout, pen.x, pen.y, w, h, glyph, col.fg, col.bg, partial ? &clip : nullptr);
   }
 
-  void blankCell(const Pen& pen, int bg) {
+  void blank_cell(const Pen& pen, int bg) {
     if (bg == ColorNone) return;
-    Box cell = cellBox(layout, pen.x, pen.y, font.width, font.height);
+    Box cell = cell_box(layout, pen.x, pen.y, font.width, font.height);
     if (cell.misses(clip)) return;
-    fillBox(cell.cut(clip), bg);
+    fill_box(cell.cut(clip), bg);
   }
 
   void advance(Pen& pen, int w) const {
@@ -192,12 +196,12 @@ struct StringPainter {
 // lacks. The font's fields are copied out first: the stores into `glyphs` could
 // otherwise alias them and make every cell reload them.
 template <int type>
-const uint8_t* gatherGlyphs(const Font& font, const uint8_t* p, int n, const uint8_t** glyphs) {
+const uint8_t* gather_glyphs(const Font& font, const uint8_t* p, int n, const uint8_t** glyphs) {
   const uint8_t* const bitmap = font.bitmap;
   const unsigned first = font.firstchar, last = font.lastchar;
   const size_t size = static_cast<size_t>(font.glyphsize);
-  for (int k = 0; k < n; ++k, p += charBytes(type)) {
-    const unsigned code = readCell(p, type);
+  for (int k = 0; k < n; ++k, p += char_bytes(type)) {
+    const unsigned code = read_cell(p, type);
     glyphs[k] = code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
   }
   return p;
@@ -205,13 +209,13 @@ const uint8_t* gatherGlyphs(const Font& font, const uint8_t* p, int n, const uin
 
 // Fixed-width cells go to the kit in runs: one frame check and one colour set-up for
 // many glyphs. A code the font lacks is a blank cell.
-void drawUprightFixed(const Font& font, const uint8_t* p, int length, int type, int x, int y, int fg, int bg) {
+void draw_upright_fixed(const Font& font, const uint8_t* p, int length, int type, int x, int y, int fg, int bg) {
   constexpr int kRunGlyphs = 64;
   const uint8_t* glyphs[kRunGlyphs];
   for (int done = 0; done < length;) {
     const int n = std::min(kRunGlyphs, length - done);
-    p = type == GR_BYTE_TEXT ? gatherGlyphs<GR_BYTE_TEXT>(font, p, n, glyphs)
-                             : gatherGlyphs<GR_WORD_TEXT>(font, p, n, glyphs);
+    p = type == GR_BYTE_TEXT ? gather_glyphs<GR_BYTE_TEXT>(font, p, n, glyphs)
+                             : gather_glyphs<GR_WORD_TEXT>(font, p, n, glyphs);
     _GrDrawCharRun(x, y, font.width, font.height, glyphs, n, fg, bg);
     x += n * font.width;
     done += n;
@@ -220,13 +224,13 @@ void drawUprightFixed(const Font& font, const uint8_t* p, int length, int type, 
 
 // Direction 0, no magnification, byte or word text, nothing cut off: the glyphs go
 // straight to the glyph painter, cells side by side.
-void drawUpright(const Font& font, const uint8_t* p, int length, int type, Pen pen, int fg, int bg) {
+void draw_upright(const Font& font, const uint8_t* p, int length, int type, Pen pen, int fg, int bg) {
   int x = static_cast<int>(pen.x), y = static_cast<int>(pen.y);
-  if (font.fixed) return drawUprightFixed(font, p, length, type, x, y, fg, bg);
-  int step = charBytes(type);
+  if (font.fixed) return draw_upright_fixed(font, p, length, type, x, y, fg, bg);
+  int step = char_bytes(type);
   for (int i = 0; i < length; ++i, p += step) {
-    unsigned code = readCell(p, type);
-    if (!inFont(font, code)) continue;
+    unsigned code = read_cell(p, type);
+    if (!in_font(font, code)) continue;
     unsigned index = code - font.firstchar;
     int w = font.widths[index];
     if (w > 0) _GrDrawChar(x, y, w, font.height, font.glyphs[index], fg, bg);
@@ -240,18 +244,18 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
   if (option == nullptr || text == nullptr || length <= 0) return;
   int X, Y;
   if (!_GrGetTextSize(text, length, &X, &Y, option) || X == 0 || Y == 0) return;
-  const Font& font = *fontOrDefault(option->font);
-  int dir = textDirection(option->direct);
-  int type = charType(option->chrtype);
+  const Font& font = *font_or_default(option->font);
+  int dir = text_direction(option->direct);
+  int type = char_type(option->chrtype);
 
-  Pen pen = startPen(x, y, X, Y, *option, font, dir);
-  Box box = orderedBox(pen.x, pen.y, pen.x + X + (X > 0 ? -1 : 1), pen.y + Y + (Y > 0 ? -1 : 1));
-  Box clip = clipBox();
+  Pen pen = start_pen(x, y, X, Y, *option, font, dir);
+  Box box = ordered_box(pen.x, pen.y, pen.x + X + (X > 0 ? -1 : 1), pen.y + Y + (Y > 0 ? -1 : 1));
+  Box clip = clip_box();
   if (box.misses(clip)) return;
   Box shown = box.cut(clip);
-  StringPainter painter{font, layoutFor(dir, option->xmag, option->ymag), clip, !box.inside(clip),
+  StringPainter painter{font, layout_for(dir, option->xmag, option->ymag), clip, !box.inside(clip),
                         UnderlineScratch(font)};
-  CursorBracket bracket(toCoord(shown.x1), toCoord(shown.y1), toCoord(shown.x2), toCoord(shown.y2));
+  CursorBracket bracket(to_coord(shown.x1), to_coord(shown.y1), to_coord(shown.x2), to_coord(shown.y2));
 
   Colors col{option->fgcolor, option->bgcolor, 0};
   const auto* p = static_cast<const uint8_t*>(text);
@@ -261,43 +265,43 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
       col.underline = font.underline;
     }
     bool straight = painter.layout.upright && !painter.cut && col.underline == 0;
-    bool fgReplaces = (col.fg & GrCMODEMASK) == GrWRITE;
+    bool fg_replaces = (col.fg & GrCMODEMASK) == GrWRITE;
     // The cells of an upright text tile its box exactly, so with both colours
     // replacing, opaque glyphs give the pixels of a box fill followed by
     // transparent glyphs, with each pixel written once.
-    if (straight && fgReplaces && (col.bg & GrCMODEMASK) == GrWRITE) {
-      drawUpright(font, p, length, type, pen, col.fg, col.bg);
+    if (straight && fg_replaces && (col.bg & GrCMODEMASK) == GrWRITE) {
+      draw_upright(font, p, length, type, pen, col.fg, col.bg);
       return;
     }
     // A replacing foreground overwrites whatever lies under its pixels, so one fill
     // of the whole box stands in for every glyph's background.
-    if (fgReplaces) {
-      fillBox(shown, col.bg);
+    if (fg_replaces) {
+      fill_box(shown, col.bg);
       col.bg = ColorNone;
     }
     if (straight) {
-      drawUpright(font, p, length, type, pen, col.fg, col.bg);
+      draw_upright(font, p, length, type, pen, col.fg, col.bg);
       return;
     }
   }
 
-  int step = charBytes(type);
-  unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
+  int step = char_bytes(type);
+  unsigned last_attr = 0x100;  // no attribute: the first cell always looks its colours up
   for (int i = 0; i < length; ++i, p += step) {
-    unsigned cell = readCell(p, type);
-    unsigned code = cellCode(cell, type);
-    if (type == GR_ATTR_TEXT && cellAttr(cell) != lastAttr) {
-      lastAttr = cellAttr(cell);
-      AttrColors a = attrColors(lastAttr, option->fgtable, option->bgtable, font);
+    unsigned cell = read_cell(p, type);
+    unsigned code = cell_code(cell, type);
+    if (type == GR_ATTR_TEXT && cell_attr(cell) != last_attr) {
+      last_attr = cell_attr(cell);
+      AttrColors a = attr_colors(last_attr, option->fgtable, option->bgtable, font);
       col = {a.fg, a.bg, a.underline};
     }
-    if (!inFont(font, code)) {
+    if (!in_font(font, code)) {
       if (!font.fixed) continue;
-      painter.blankCell(pen, col.bg);
+      painter.blank_cell(pen, col.bg);
       painter.advance(pen, font.width);
       continue;
     }
-    painter.drawCell(pen, code, col);
+    painter.draw_cell(pen, code, col);
     painter.advance(pen, font.fixed ? font.width : font.widths[code - font.firstchar]);
   }
 }

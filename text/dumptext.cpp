@@ -11,7 +11,7 @@
 
 namespace {
 
-int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+int64_t ceil_div(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 // The block of cells to paint: first column and row, counts, and the top-left pixel.
 struct Block {
@@ -21,7 +21,7 @@ struct Block {
 
 // Cuts the block to the region, then drops the rows and columns of cells that are
 // not wholly inside the clip box, so the painting loop never tests clipping.
-bool fitBlock(Block& b, const TextRegion& region, int cw, int ch) {
+bool fit_block(Block& b, const TextRegion& region, int cw, int ch) {
   if (b.col >= region.width || b.row >= region.height) return false;
   // In 64 bits: a negative start added to a count near INT_MIN would overflow.
   int64_t ncols = b.ncols, nrows = b.nrows;
@@ -36,26 +36,26 @@ bool fitBlock(Block& b, const TextRegion& region, int cw, int ch) {
   GrGetClipBox(&cx1, &cy1, &cx2, &cy2);
   b.x = region.xpos + int64_t{b.col} * cw;
   b.y = region.ypos + int64_t{b.row} * ch;
-  int64_t left = b.x < cx1 ? ceilDiv(cx1 - b.x, cw) : 0;
-  int64_t top = b.y < cy1 ? ceilDiv(cy1 - b.y, ch) : 0;
+  int64_t left = b.x < cx1 ? ceil_div(cx1 - b.x, cw) : 0;
+  int64_t top = b.y < cy1 ? ceil_div(cy1 - b.y, ch) : 0;
   int64_t right = b.x + int64_t{b.ncols} * cw - 1;
   int64_t bottom = b.y + int64_t{b.nrows} * ch - 1;
-  int64_t rightDrop = right > cx2 ? ceilDiv(right - cx2, cw) : 0;
-  int64_t bottomDrop = bottom > cy2 ? ceilDiv(bottom - cy2, ch) : 0;
-  if (left + rightDrop >= b.ncols || top + bottomDrop >= b.nrows) return false;
+  int64_t right_drop = right > cx2 ? ceil_div(right - cx2, cw) : 0;
+  int64_t bottom_drop = bottom > cy2 ? ceil_div(bottom - cy2, ch) : 0;
+  if (left + right_drop >= b.ncols || top + bottom_drop >= b.nrows) return false;
   b.col += static_cast<int>(left);
   b.row += static_cast<int>(top);
   b.x += left * cw;
   b.y += top * ch;
-  b.ncols -= static_cast<int>(left + rightDrop);
-  b.nrows -= static_cast<int>(top + bottomDrop);
+  b.ncols -= static_cast<int>(left + right_drop);
+  b.nrows -= static_cast<int>(top + bottom_drop);
   return true;
 }
 
 struct CellPainter {
   // The run buffer is left unset: a single cell (GrDumpChar) must not pay for it.
-  CellPainter(const Font& f, int cellWidth, int cellHeight, int fgColor, int bgColor)
-      : font(f), cw(cellWidth), ch(cellHeight), fg(fgColor), bg(bgColor) {}
+  CellPainter(const Font& f, int cell_width, int cell_height, int fg_color, int bg_color)
+      : font(f), cw(cell_width), ch(cell_height), fg(fg_color), bg(bg_color) {}
 
   const Font& font;
   int cw, ch;
@@ -64,31 +64,31 @@ struct CellPainter {
   // Cells side by side in one row, waiting to go to the kit as one run.
   static constexpr int kRunCells = 128;
   const uint8_t* run[kRunCells];
-  int runCount = 0, runX = 0, runY = 0;
+  int run_count = 0, run_x = 0, run_y = 0;
 
-  const uint8_t* glyphOf(unsigned code, bool blank) const {
-    if (blank || !inFont(font, code)) return nullptr;
+  const uint8_t* glyph_of(unsigned code, bool blank) const {
+    if (blank || !in_font(font, code)) return nullptr;
     return font.bitmap + (code - font.firstchar) * font.glyphsize;
   }
 
   void paint(int x, int y, unsigned code, bool blank) {
-    if (underline > 0) return paintUnderlined(x, y, code, blank);
-    if (runCount == kRunCells) flush();
-    if (runCount == 0) runX = x, runY = y;
-    run[runCount++] = glyphOf(code, blank);
+    if (underline > 0) return paint_underlined(x, y, code, blank);
+    if (run_count == kRunCells) flush();
+    if (run_count == 0) run_x = x, run_y = y;
+    run[run_count++] = glyph_of(code, blank);
   }
 
   // Paints the waiting cells; called before a cell is skipped and before the colours
   // change, so a run always holds adjacent cells of one colour pair.
   void flush() {
-    if (runCount > 0) _GrDrawCharRun(runX, runY, cw, ch, run, runCount, fg, bg);
-    runCount = 0;
+    if (run_count > 0) _GrDrawCharRun(run_x, run_y, cw, ch, run, run_count, fg, bg);
+    run_count = 0;
   }
 
-  void paintUnderlined(int x, int y, unsigned code, bool blank) const {
+  void paint_underlined(int x, int y, unsigned code, bool blank) const {
     int rows = ch - underline;
     if (rows > 0) {
-      const uint8_t* glyph = glyphOf(code, blank);
+      const uint8_t* glyph = glyph_of(code, blank);
       if (glyph == nullptr)
         _GrSetPixBlock(x, y, cw, rows, bg);
       else
@@ -102,20 +102,20 @@ struct CellPainter {
 // per-cell tests: the glyphs of the cells to paint are gathered into runs, a cell that
 // equals its backup ends a run, a blank (with a backup) or a code the font lacks is a
 // blank cell.
-void paintByteRow(CellPainter& painter, const uint8_t* cells, uint8_t* saved, int ncols, int x, int y) {
+void paint_byte_row(CellPainter& painter, const uint8_t* cells, uint8_t* saved, int ncols, int x, int y) {
   const Font& font = painter.font;
   const uint8_t* const bitmap = font.bitmap;
   const unsigned first = font.firstchar, last = font.lastchar;
   const size_t size = static_cast<size_t>(font.glyphsize);
   const int cw = painter.cw, ch = painter.ch, fg = painter.fg, bg = painter.bg;
   const uint8_t* run[CellPainter::kRunCells];
-  int count = 0, runX = x;
+  int count = 0, run_x = x;
   for (int i = 0; i < ncols; ++i, x += cw) {
     const unsigned code = cells[i];
     bool blank = false;
     if (saved != nullptr) {
       if (saved[i] == code) {
-        if (count > 0) _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+        if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
         count = 0;
         continue;
       }
@@ -123,51 +123,51 @@ void paintByteRow(CellPainter& painter, const uint8_t* cells, uint8_t* saved, in
       blank = code == ' ';
     }
     if (count == CellPainter::kRunCells) {
-      _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+      _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
       count = 0;
     }
-    if (count == 0) runX = x;
+    if (count == 0) run_x = x;
     run[count++] = !blank && code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
   }
-  if (count > 0) _GrDrawCharRun(runX, y, cw, ch, run, count, fg, bg);
+  if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
 }
 
 // Paints one row of the block; with a backup, only the cells that differ from it.
 // One instance per character type keeps the common byte loop free of the others.
 template <int type>
-void paintRow(const TextRegion& region, CellPainter& painter, const Block& b, int row, int y, unsigned& lastAttr) {
+void paint_row(const TextRegion& region, CellPainter& painter, const Block& b, int row, int y, unsigned& last_attr) {
   constexpr int size = type == GR_BYTE_TEXT ? 1 : 2;
   auto offset = static_cast<ptrdiff_t>(int64_t{row} * region.lineoffset + int64_t{b.col} * size);
   const auto* cells = static_cast<const uint8_t*>(region.buffer) + offset;
   auto* saved = region.backup != nullptr ? static_cast<uint8_t*>(region.backup) + offset : nullptr;
-  size_t rowBytes = static_cast<size_t>(b.ncols) * size;
-  if (saved != nullptr && std::memcmp(cells, saved, rowBytes) == 0) return;
+  size_t row_bytes = static_cast<size_t>(b.ncols) * size;
+  if (saved != nullptr && std::memcmp(cells, saved, row_bytes) == 0) return;
 
   int x = static_cast<int>(b.x);
   if constexpr (type == GR_BYTE_TEXT) {
-    if (painter.underline == 0) return paintByteRow(painter, cells, saved, b.ncols, x, y);
+    if (painter.underline == 0) return paint_byte_row(painter, cells, saved, b.ncols, x, y);
   }
   for (int i = 0; i < b.ncols; ++i, x += painter.cw, cells += size) {
-    unsigned cell = readCell(cells, type);
+    unsigned cell = read_cell(cells, type);
     bool blank = false;
     if (saved != nullptr) {
       uint8_t* s = saved + i * size;
-      if (readCell(s, type) == cell) {
+      if (read_cell(s, type) == cell) {
         painter.flush();
         continue;
       }
       std::memcpy(s, cells, size);
-      blank = cellCode(cell, type) == ' ';
+      blank = cell_code(cell, type) == ' ';
     }
     if constexpr (type == GR_ATTR_TEXT) {
-      if (cellAttr(cell) != lastAttr) {
+      if (cell_attr(cell) != last_attr) {
         painter.flush();
-        lastAttr = cellAttr(cell);
-        AttrColors a = attrColors(lastAttr, region.fgtable, region.bgtable, painter.font);
+        last_attr = cell_attr(cell);
+        AttrColors a = attr_colors(last_attr, region.fgtable, region.bgtable, painter.font);
         painter.fg = a.fg, painter.bg = a.bg, painter.underline = std::min(a.underline, painter.ch);
       }
     }
-    painter.paint(x, y, cellCode(cell, type), blank);
+    painter.paint(x, y, cell_code(cell, type), blank);
   }
   painter.flush();
 }
@@ -176,31 +176,32 @@ void paintRow(const TextRegion& region, CellPainter& painter, const Block& b, in
 
 void GrDumpText(int col, int row, int ncols, int nrows, const TextRegion* region) {
   if (region == nullptr || region->buffer == nullptr) return;
-  const Font& font = *fontOrDefault(region->font);
+  const Font& font = *font_or_default(region->font);
   if (!font.fixed) return;
   int cw = font.width, ch = font.height;
   if (cw <= 0 || ch <= 0) return;
   Block b{col, row, ncols, nrows, 0, 0};
-  if (!fitBlock(b, *region, cw, ch)) return;
+  if (!fit_block(b, *region, cw, ch)) return;
 
-  int type = charType(region->chrtype);
+  int type = char_type(region->chrtype);
   CellPainter painter(font, cw, ch, region->fgcolor, region->bgcolor);
   if (type != GR_ATTR_TEXT && (painter.fg & GR_UNDERLINE_TEXT) != 0) {
     painter.fg &= ~GR_UNDERLINE_TEXT;
     painter.underline = std::min<int>(font.underline, ch);
   }
   int64_t right = b.x + int64_t{b.ncols} * cw - 1, bottom = b.y + int64_t{b.nrows} * ch - 1;
-  CursorBracket bracket(toCoord(b.x), toCoord(b.y), toCoord(right), toCoord(bottom));
-  unsigned lastAttr = 0x100;  // no attribute: the first cell always looks its colours up
-  auto paintRows = [&](auto paintOne) {
-    for (int j = 0; j < b.nrows; ++j) paintOne(*region, painter, b, b.row + j, static_cast<int>(b.y + int64_t{j} * ch), lastAttr);
+  CursorBracket bracket(to_coord(b.x), to_coord(b.y), to_coord(right), to_coord(bottom));
+  unsigned last_attr = 0x100;  // no attribute: the first cell always looks its colours up
+  auto paint_rows = [&](auto paint_one) {
+    for (int j = 0; j < b.nrows; ++j)
+      paint_one(*region, painter, b, b.row + j, static_cast<int>(b.y + int64_t{j} * ch), last_attr);
   };
   if (type == GR_ATTR_TEXT)
-    paintRows(paintRow<GR_ATTR_TEXT>);
+    paint_rows(paint_row<GR_ATTR_TEXT>);
   else if (type == GR_WORD_TEXT)
-    paintRows(paintRow<GR_WORD_TEXT>);
+    paint_rows(paint_row<GR_WORD_TEXT>);
   else
-    paintRows(paintRow<GR_BYTE_TEXT>);
+    paint_rows(paint_row<GR_BYTE_TEXT>);
 }
 
 void GrDumpTextRegion(const TextRegion* region) {
@@ -210,9 +211,9 @@ void GrDumpTextRegion(const TextRegion* region) {
 void GrDumpChar(int ch, int col, int row, const TextRegion* region) {
   if (region == nullptr || region->buffer == nullptr) return;
   if (col < 0 || col >= region->width || row < 0 || row >= region->height) return;
-  int type = charType(region->chrtype);
+  int type = char_type(region->chrtype);
   auto* cell = static_cast<uint8_t*>(region->buffer) + int64_t{row} * region->lineoffset +
-               int64_t{col} * charBytes(type);
+               int64_t{col} * char_bytes(type);
   cell[0] = static_cast<uint8_t>(ch & 0xFF);
   if (type != GR_BYTE_TEXT) cell[1] = static_cast<uint8_t>(ch >> 8 & 0xFF);
   GrDumpText(col, row, 1, 1, region);

@@ -10,15 +10,15 @@ char _GrFontPath[GR_FONTPATH_SIZE] = "";
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The first white-space delimited word of `src`, in normal form: forward slashes,
 // lower case.
-std::string normalWord(const char* src) {
+std::string normal_word(const char* src) {
   std::string word;
   if (src == nullptr) return word;
-  while (isBlank(*src)) ++src;
-  for (; *src != '\0' && !isBlank(*src); ++src) {
+  while (is_blank(*src)) ++src;
+  for (; *src != '\0' && !is_blank(*src); ++src) {
     char c = *src == '\\' ? '/' : *src;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     word += c;
@@ -26,20 +26,20 @@ std::string normalWord(const char* src) {
   return word;
 }
 
-bool hasExtension(const std::string& name) {
+bool has_extension(const std::string& name) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   return name.find('/', dot) == std::string::npos;
 }
 
-bool isAnchored(const std::string& name) {
+bool is_anchored(const std::string& name) {
   return name.empty() || name[0] == '.' || name[0] == '/' || (name.size() > 1 && name[1] == ':');
 }
 
 }  // namespace
 
 bool _GrSetPath(const char* src, char* dst) {
-  std::string path = normalWord(src);
+  std::string path = normal_word(src);
   if (path.empty()) path = ".";
   if (path.back() != '/') path += '/';
   // A path that does not fit is refused whole rather than cut: a cut path names
@@ -60,9 +60,9 @@ const char* GrGetFontPath() { return _GrFontPath; }
 char* _GrGetFname(const char* name, char* fontpath, const char* envvar, const char* ext,
                   char* dst, size_t dstsize) {
   if (dst == nullptr || dstsize == 0) return nullptr;
-  std::string file = normalWord(name);
-  if (ext != nullptr && !hasExtension(file)) file += ext;
-  if (!isAnchored(file)) {
+  std::string file = normal_word(name);
+  if (ext != nullptr && !has_extension(file)) file += ext;
+  if (!is_anchored(file)) {
     if (fontpath == nullptr) return nullptr;
     // An unusable setting leaves the path empty, so every name that needs it is
     // refused (and the setting is read again next time).

@@ -14,19 +14,19 @@ struct Rect {
   int64_t x1, y1, x2, y2;
 };
 
-void drawRing(const Rect& in, int64_t k, const FrameColors& c) {
-  int L = toCoord(in.x1 - k), R = toCoord(in.x2 + k);
-  int T = toCoord(in.y1 - k), B = toCoord(in.y2 + k);
+void draw_ring(const Rect& in, int64_t k, const FrameColors& c) {
+  int L = to_coord(in.x1 - k), R = to_coord(in.x2 + k);
+  int T = to_coord(in.y1 - k), B = to_coord(in.y2 + k);
   GrHLine(L, R, T, c.topcolor);
-  GrVLine(L, toCoord(int64_t{T} + 1), toCoord(int64_t{B} - 1), c.leftcolor);
-  GrVLine(R, toCoord(int64_t{T} + 1), toCoord(int64_t{B} - 1), c.rightcolor);
+  GrVLine(L, to_coord(int64_t{T} + 1), to_coord(int64_t{B} - 1), c.leftcolor);
+  GrVLine(R, to_coord(int64_t{T} + 1), to_coord(int64_t{B} - 1), c.rightcolor);
   GrHLine(L, R, B, c.bottomcolor);
 }
 
 // Rings never overlap, so only the rings that touch the clip box need drawing:
 // each side is visible for one run of ring numbers. Walking those runs keeps a huge
 // width (or a box far off the screen) from looping over invisible rings.
-void drawFrame(const Rect& in, int64_t width, const FrameColors& c) {
+void draw_frame(const Rect& in, int64_t width, const FrameColors& c) {
   int cx1, cy1, cx2, cy2;
   GrGetClipBox(&cx1, &cy1, &cx2, &cy2);
   std::array<std::pair<int64_t, int64_t>, 4> runs = {{
@@ -40,7 +40,7 @@ void drawFrame(const Rect& in, int64_t width, const FrameColors& c) {
   for (auto [from, to] : runs) {
     from = std::max(from, next);
     to = std::min(to, width);
-    for (int64_t k = from; k <= to; ++k) drawRing(in, k, c);
+    for (int64_t k = from; k <= to; ++k) draw_ring(in, k, c);
     next = std::max(next, to + 1);
   }
 }
@@ -53,7 +53,7 @@ void GrFramedBox(int x1, int y1, int x2, int y2, int width, const FrameColors* c
   if (y1 > y2) std::swap(y1, y2);
   int64_t w = std::max(width, 0);
   Rect in{x1, y1, x2, y2};
-  CursorBracket bracket(toCoord(in.x1 - w), toCoord(in.y1 - w), toCoord(in.x2 + w), toCoord(in.y2 + w));
+  CursorBracket bracket(to_coord(in.x1 - w), to_coord(in.y1 - w), to_coord(in.x2 + w), to_coord(in.y2 + w));
   if (colors->intcolor != ColorNone) GrFilledBox(x1, y1, x2, y2, colors->intcolor);
-  drawFrame(in, w, *colors);
+  draw_frame(in, w, *colors);
 }

@@ -14,10 +14,10 @@ uint32_t le32(const uint8_t* p) {
 // One glyph must fit the record's 16-bit glyph size.
 constexpr long kMaxGlyphBytes = 32767;
 
-long glyphBytes(long width, long height) { return (width + 7) / 8 * height; }
+long glyph_bytes(long width, long height) { return (width + 7) / 8 * height; }
 
 // Fills the header block fields of `f` from the 48 bytes at `b`.
-void parseHeaderBlock(const uint8_t* b, Font* f) {
+void parse_header_block(const uint8_t* b, Font* f) {
   f->width = static_cast<int16_t>(le16(b));
   f->height = static_cast<int16_t>(le16(b + 2));
   f->firstchar = le16(b + 4);
@@ -37,11 +37,11 @@ void parseHeaderBlock(const uint8_t* b, Font* f) {
 
 // Header values that drawing relies on to stay inside the glyph block and the
 // cell. The glyph block's length is checked once the widths are known.
-bool headerIsSound(const Font& f) {
+bool header_is_sound(const Font& f) {
   if (f.lastchar < f.firstchar) return false;
   if (f.height < 1) return false;
   if (f.underline < 0 || f.underline > f.height) return false;
-  if (f.fixed) return f.width >= 1 && glyphBytes(f.width, f.height) <= kMaxGlyphBytes;
+  if (f.fixed) return f.width >= 1 && glyph_bytes(f.width, f.height) <= kMaxGlyphBytes;
   return f.width >= 0;
 }
 
@@ -57,12 +57,17 @@ struct OpenFile {
   }
 };
 
-// Reads the glyph block of `blocksize` bytes, refusing a block that the file does
-// not hold or that is shorter than the `needed` bytes its glyphs take.
-uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
-  if (static_cast<long>(blocksize) < needed) return nullptr;
+// Whether the glyph block of `blocksize` bytes can be read: the file holds it, and
+// it is no shorter than the `needed` bytes its glyphs take.
+bool block_fits(const OpenFile& file, uint32_t blocksize, long needed) {
+  if (static_cast<long>(blocksize) < needed) return false;
   long remaining = _GrFileRemaining(file.handle);
-  if (remaining >= 0 && static_cast<long>(blocksize) > remaining) return nullptr;
+  return remaining < 0 || static_cast<long>(blocksize) <= remaining;
+}
+
+// Reads the glyph block of `blocksize` bytes into memory of its own, or null.
+uint8_t* read_glyph_block(const OpenFile& file, uint32_t blocksize, long needed) {
+  if (!block_fits(file, blocksize, needed)) return nullptr;
   auto* block = static_cast<uint8_t*>(_GrMalloc(blocksize));
   if (block == nullptr) return nullptr;
   if (!file.read(block, blocksize)) {
@@ -72,13 +77,15 @@ uint8_t* readGlyphBlock(const OpenFile& file, uint32_t blocksize, long needed) {
   return block;
 }
 
-Font* loadFixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
+// The record and its glyph block share one allocation.
+Font* load_fixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
   long count = head.lastchar - head.firstchar + 1;
-  long glyphsize = glyphBytes(head.width, head.height);
-  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font)));
+  long glyphsize = glyph_bytes(head.width, head.height);
+  if (!block_fits(file, blocksize, glyphsize * count)) return nullptr;
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + blocksize));
   if (font == nullptr) return nullptr;
-  uint8_t* block = readGlyphBlock(file, blocksize, glyphsize * count);
-  if (block == nullptr) {
+  auto* block = reinterpret_cast<uint8_t*>(font + 1);
+  if (!file.read(block, blocksize)) {
     _GrFree(font);
     return nullptr;
   }
@@ -89,7 +96,7 @@ Font* loadFixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
 }
 
 // The record, its glyph pointer table and its width table share one allocation.
-Font* loadProportional(const OpenFile& file, const Font& head, uint32_t blocksize) {
+Font* load_proportional(const OpenFile& file, const Font& head, uint32_t blocksize) {
   long count = head.lastchar - head.firstchar + 1;
   size_t tables = sizeof(uint8_t*) * count + sizeof(int16_t) * count;
   auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + tables));
@@ -105,19 +112,19 @@ Font* loadProportional(const OpenFile& file, const Font& head, uint32_t blocksiz
   for (long k = 0; k < count; ++k) {
     if (!file.read(raw, 2)) break;
     int16_t w = static_cast<int16_t>(le16(raw));
-    long bytes = glyphBytes(w, head.height);
+    long bytes = glyph_bytes(w, head.height);
     if (w < 0 || bytes > kMaxGlyphBytes) break;
     font->widths[k] = w;
     needed += bytes;
     if (w < font->minwidth) font->minwidth = w;
     if (w > font->maxwidth) font->maxwidth = w;
     if (k + 1 == count) {
-      uint8_t* block = readGlyphBlock(file, blocksize, needed);
+      uint8_t* block = read_glyph_block(file, blocksize, needed);
       if (block == nullptr) break;
       uint8_t* glyph = block;
       for (long j = 0; j < count; ++j) {
         font->glyphs[j] = glyph;
-        glyph += glyphBytes(font->widths[j], head.height);
+        glyph += glyph_bytes(font->widths[j], head.height);
       }
       return font;
     }
@@ -126,21 +133,22 @@ Font* loadProportional(const OpenFile& file, const Font& head, uint32_t blocksiz
   return nullptr;
 }
 
-Font* readFontFile(const char* fname) {
+Font* read_font_file(const char* fname) {
   OpenFile file(fname);
   if (file.handle < 0) return nullptr;
   uint8_t raw[GR_FONT_FILE_HEADER];
   if (!file.read(raw, sizeof raw) || le32(raw) != GR_FONT_MAGIC) return nullptr;
   Font head{};
-  parseHeaderBlock(raw + 8, &head);
-  if (!headerIsSound(head)) return nullptr;
+  parse_header_block(raw + 8, &head);
+  if (!header_is_sound(head)) return nullptr;
   uint32_t blocksize = le32(raw + 4);
-  return head.fixed ? loadFixed(file, head, blocksize) : loadProportional(file, head, blocksize);
+  return head.fixed ? load_fixed(file, head, blocksize) : load_proportional(file, head, blocksize);
 }
 
-// A proportional font's first glyph pointer is the start of its glyph block.
-void freeFont(Font* font) {
-  _GrFree(font->fixed ? font->bitmap : font->glyphs[0]);
+// A proportional font's first glyph pointer is the start of its glyph block; a
+// fixed font's block lies in the record's own allocation.
+void free_font(Font* font) {
+  if (!font->fixed) _GrFree(font->glyphs[0]);
   _GrFree(font);
 }
 
@@ -159,7 +167,7 @@ Font* GrLoadFont(const char* name) {
     std::memcpy(fname, plain, sizeof fname);
   }
   if (Font* listed = _GrLookupInResList(fname)) return listed;
-  Font* font = readFontFile(fname);
+  Font* font = read_font_file(fname);
   // Unlisted when the entry cannot be had: the font still works, a later load of
   // the name reads the file again.
   if (font != nullptr) _GrAddToResList(fname, font);
@@ -169,5 +177,5 @@ Font* GrLoadFont(const char* name) {
 void GrUnloadFont(Font* font) {
   if (font == nullptr || font->builtin) return;
   _GrRemoveFromResList(font);
-  freeFont(font);
+  free_font(font);
 }

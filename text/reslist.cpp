@@ -11,7 +11,7 @@ struct ResEntry {
   char* name;  // the resolved file name, stored right after the entry
 };
 
-ResEntry* resList = nullptr;
+ResEntry* res_list = nullptr;
 
 }  // namespace
 
@@ -20,23 +20,23 @@ bool _GrAddToResList(const char* name, Font* font) {
   size_t len = std::strlen(name);
   auto* entry = static_cast<ResEntry*>(_GrMalloc(sizeof(ResEntry) + len + 1));
   if (entry == nullptr) return false;
-  entry->next = resList;
+  entry->next = res_list;
   entry->font = font;
   entry->name = reinterpret_cast<char*>(entry + 1);
   std::memcpy(entry->name, name, len + 1);
-  resList = entry;
+  res_list = entry;
   return true;
 }
 
 Font* _GrLookupInResList(const char* name) {
   if (name == nullptr) return nullptr;
-  for (ResEntry* e = resList; e != nullptr; e = e->next)
+  for (ResEntry* e = res_list; e != nullptr; e = e->next)
     if (std::strcmp(e->name, name) == 0) return e->font;
   return nullptr;
 }
 
 void _GrRemoveFromResList(Font* font) {
-  for (ResEntry** link = &resList; *link != nullptr; link = &(*link)->next) {
+  for (ResEntry** link = &res_list; *link != nullptr; link = &(*link)->next) {
     if ((*link)->font == font) {
       ResEntry* gone = *link;
       *link = gone->next;

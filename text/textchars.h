@@ -7,34 +7,34 @@
 #include "bevel/text.h"
 
 // Any character type other than word or attribute text counts as byte text.
-inline int charType(int8_t chrtype) {
+inline int char_type(int8_t chrtype) {
   return chrtype == GR_WORD_TEXT || chrtype == GR_ATTR_TEXT ? chrtype : GR_BYTE_TEXT;
 }
 
 // Any direction other than the four counts as rightwards.
-inline int textDirection(int8_t direct) {
+inline int text_direction(int8_t direct) {
   return direct >= GR_TEXT_RIGHT && direct <= GR_TEXT_UP ? direct : GR_TEXT_RIGHT;
 }
 
-inline Font* fontOrDefault(Font* font) { return font != nullptr ? font : _GrGetDefaultFont(); }
+inline Font* font_or_default(Font* font) { return font != nullptr ? font : _GrGetDefaultFont(); }
 
-inline int charBytes(int type) { return type == GR_BYTE_TEXT ? 1 : 2; }
+inline int char_bytes(int type) { return type == GR_BYTE_TEXT ? 1 : 2; }
 
 // The whole cell: a byte, or a 16-bit little-endian value.
-inline unsigned readCell(const uint8_t* p, int type) {
+inline unsigned read_cell(const uint8_t* p, int type) {
   return type == GR_BYTE_TEXT ? p[0] : static_cast<unsigned>(p[0] | (p[1] << 8));
 }
 
 // The character code of a cell: attribute text keeps its character in the low byte.
-inline unsigned cellCode(unsigned cell, int type) { return type == GR_ATTR_TEXT ? (cell & 0xFFu) : cell; }
+inline unsigned cell_code(unsigned cell, int type) { return type == GR_ATTR_TEXT ? (cell & 0xFFu) : cell; }
 
-inline unsigned cellAttr(unsigned cell) { return cell >> 8 & 0xFFu; }
+inline unsigned cell_attr(unsigned cell) { return cell >> 8 & 0xFFu; }
 
-inline bool inFont(const Font& f, unsigned code) { return code >= f.firstchar && code <= f.lastchar; }
+inline bool in_font(const Font& f, unsigned code) { return code >= f.firstchar && code <= f.lastchar; }
 
 // Colour `index` of a TextColorTable. A missing table, or one that holds no colour,
 // gives ColorNone: that part of the cell is left as it is.
-inline int tableColor(const TextColorTable* table, unsigned index) {
+inline int table_color(const TextColorTable* table, unsigned index) {
   if (table == nullptr || table[0] <= 0) return ColorNone;
   auto n = static_cast<unsigned>(table[0]);
   return index < n ? table[index + 1] : table[n];
@@ -44,8 +44,8 @@ struct AttrColors {
   int fg, bg, underline;
 };
 
-inline AttrColors attrColors(unsigned attr, const TextColorTable* fgtable, const TextColorTable* bgtable,
+inline AttrColors attr_colors(unsigned attr, const TextColorTable* fgtable, const TextColorTable* bgtable,
                              const Font& font) {
-  return {tableColor(fgtable, attr & 0x0Fu), tableColor(bgtable, attr >> 4 & 0x07u),
+  return {table_color(fgtable, attr & 0x0Fu), table_color(bgtable, attr >> 4 & 0x07u),
           (attr & 0x80u) != 0 ? static_cast<int>(font.underline) : 0};
 }

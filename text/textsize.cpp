@@ -6,22 +6,22 @@
 
 namespace {
 
-Font* fontOf(const TextOption* option) { return fontOrDefault(option->font); }
+Font* font_of(const TextOption* option) { return font_or_default(option->font); }
 
-int direction(const TextOption* option) { return textDirection(option->direct); }
+int direction(const TextOption* option) { return text_direction(option->direct); }
 
-int64_t runLength(const Font& font, const uint8_t* text, int length, int type) {
+int64_t run_length(const Font& font, const uint8_t* text, int length, int type) {
   if (font.fixed) return int64_t{font.width} * length;
   int64_t sum = 0;
-  int step = charBytes(type);
+  int step = char_bytes(type);
   for (int i = 0; i < length; ++i) {
-    unsigned code = cellCode(readCell(text + i * step, type), type);
-    if (inFont(font, code)) sum += font.widths[code - font.firstchar];
+    unsigned code = cell_code(read_cell(text + i * step, type), type);
+    if (in_font(font, code)) sum += font.widths[code - font.firstchar];
   }
   return sum;
 }
 
-bool fitsInt(int64_t v) { return v >= -INT32_MAX && v <= INT32_MAX; }
+bool fits_int(int64_t v) { return v >= -INT32_MAX && v <= INT32_MAX; }
 
 }  // namespace
 
@@ -30,13 +30,13 @@ bool fitsInt(int64_t v) { return v >= -INT32_MAX && v <= INT32_MAX; }
 int _GrGetTextSize(const void* text, int length, int* xsize, int* ysize, const TextOption* option) {
   int x = 0, y = 0, ok = 0;
   if (option != nullptr && option->xmag > 0 && option->ymag > 0) {
-    const Font* font = fontOf(option);
-    int type = charType(option->chrtype);
+    const Font* font = font_of(option);
+    int type = char_type(option->chrtype);
     int64_t len = (text == nullptr || length <= 0)
                       ? 0
-                      : runLength(*font, static_cast<const uint8_t*>(text), length, type) * option->xmag;
+                      : run_length(*font, static_cast<const uint8_t*>(text), length, type) * option->xmag;
     int64_t thick = int64_t{font->height} * option->ymag;
-    if (fitsInt(len) && fitsInt(thick)) {
+    if (fits_int(len) && fits_int(thick)) {
       int L = static_cast<int>(len), T = static_cast<int>(thick);
       switch (direction(option)) {
         case GR_TEXT_DOWN: x = -T, y = L; break;
@@ -78,16 +78,16 @@ int GrCharHeight(int ch, const TextOption* option) { return GrStringHeight(OneCh
 
 int GrFontWidth(const TextOption* option) {
   if (option == nullptr || option->xmag <= 0 || option->ymag <= 0) return 0;
-  const Font* font = fontOf(option);
+  const Font* font = font_of(option);
   bool across = direction(option) == GR_TEXT_DOWN || direction(option) == GR_TEXT_UP;
   int64_t w = across ? int64_t{font->height} * option->ymag : int64_t{font->width} * option->xmag;
-  return fitsInt(w) ? static_cast<int>(w) : 0;
+  return fits_int(w) ? static_cast<int>(w) : 0;
 }
 
 int GrFontHeight(const TextOption* option) {
   if (option == nullptr || option->xmag <= 0 || option->ymag <= 0) return 0;
-  const Font* font = fontOf(option);
+  const Font* font = font_of(option);
   bool across = direction(option) == GR_TEXT_DOWN || direction(option) == GR_TEXT_UP;
   int64_t h = across ? int64_t{font->width} * option->xmag : int64_t{font->height} * option->ymag;
-  return fitsInt(h) ? static_cast<int>(h) : 0;
+  return fits_int(h) ? static_cast<int>(h) : 0;
 }

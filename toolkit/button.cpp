@@ -1,3 +1,4 @@
+#include "toolkit/centred_label.h"
 #include "toolkit/textdefaults.h"
 #include "bevel/window.h"
 
@@ -32,19 +33,10 @@ Button::Button(int x1, int y1, int x2, int y2, String label, int visible, int en
 Button::~Button() = default;
 
 void Button::locate(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {
-  // Construction skips an empty label; called for one, the cell is as wide as the
-  // face rather than a division by zero.
-  const int cell_width = label_len > 0 ? (xx2 - xx1) / label_len : xx2 - xx1;
-  const int cell_height = yy2 - yy1;
-  if (GrFindBestFont(cell_width, cell_height, 0, family.c_str(), &option) == nullptr) {
-    mess_i("Null from GrFind in button", 0);
-  }
-  option.fgcolor = Wcp.button_text;
-  option.bgcolor = Wcp.button_face;
-  const int w = GrStringWidth(label.c_str(), label_len, &option);
-  const int h = GrStringHeight(label.c_str(), label_len, &option);
-  text_x = xx1 + (xx2 - xx1 - w) / 2;
-  text_y = yy1 + (yy2 - yy1 - h) / 2;
+  const LabelCorner corner = centre_label(label, label_len, family, xx1, yy1, xx2, yy2, Wcp.button_text,
+                                          Wcp.button_face, "Null from GrFind in button", option);
+  text_x = corner.x;
+  text_y = corner.y;
 }
 
 void Button::upcolor() {

@@ -37,15 +37,24 @@ std::istream& operator>>(std::istream& in, String& word) {
     return in;
   }
   using traits = std::istream::traits_type;
-  for (;;) {
-    const traits::int_type byte = buf->sbumpc();
-    if (traits::eq_int_type(byte, traits::eof())) {
-      in.setstate(word.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
-      return in;
+  guarded_read(in, [&] {
+    for (;;) {
+      const traits::int_type byte = buf->sbumpc();
+      if (traits::eq_int_type(byte, traits::eof())) {
+        in.setstate(word.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+        return;
+      }
+      if (is_word_space(byte)) return;
+      if (word.length() == max_word_length) {
+        word.clear();
+        in.setstate(std::ios::failbit);
+        return;
+      }
+      word.push_back(traits::to_char_type(byte));
     }
-    if (is_word_space(byte)) return in;
-    word.push_back(traits::to_char_type(byte));
-  }
+  });
+  if (in.bad()) word.clear();
+  return in;
 }
 
 std::ostream& operator<<(std::ostream& out, const String& s) {

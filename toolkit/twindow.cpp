@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -34,10 +35,7 @@ Twindow::Twindow(String title, String family, int width, int height)
   setup();
 }
 
-Twindow::~Twindow() {
-  delete[] static_cast<char*>(region.buffer);
-  delete[] static_cast<char*>(region.backup);
-}
+Twindow::~Twindow() = default;
 
 void Twindow::setup() {
   line = 0;
@@ -55,12 +53,10 @@ void Twindow::setup() {
   region.height = rows;
 
   // A second setup replaces the storage of the first.
-  delete[] static_cast<char*>(region.buffer);
-  delete[] static_cast<char*>(region.backup);
-  region.buffer = new char[static_cast<size_t>((rows + 1) * cols + 1)];
-  const size_t record = static_cast<size_t>(rows * cols + 1);
-  region.backup = new char[record];
-  std::memset(region.backup, not_on_screen, record);
+  grid_.assign(static_cast<size_t>((rows + 1) * cols + 1), blank);
+  shown_.assign(static_cast<size_t>(rows * cols + 1), not_on_screen);
+  region.buffer = grid_.data();
+  region.backup = shown_.data();
 
   region.lineoffset = cols;
   region.fgcolor = option.fgcolor;
@@ -115,6 +111,6 @@ void Twindow::print(String s) { print(s.c_str()); }
 // drawing would stay invisible.
 void Twindow::cdraw() {
   win.cdraw();
-  std::memset(region.backup, not_on_screen, static_cast<size_t>(rows * cols + 1));
+  std::fill(shown_.begin(), shown_.end(), not_on_screen);
   GrDumpTextRegion(&region);
 }

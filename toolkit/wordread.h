@@ -1,6 +1,7 @@
 // bevel toolkit: the token rules shared by the colour table and scheme files.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 
 #include "bevel/string.h"
@@ -10,6 +11,23 @@
 constexpr bool is_word_space(int byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
          byte == '\r';
+}
+
+// The longest word the readers take: far beyond any colour name or scheme key, and
+// small enough that an endless input (a huge sparse file) costs no memory. A longer
+// word ends the read as a file cut short does.
+constexpr std::size_t max_word_length = 255;
+
+// Runs `read`, which takes bytes from the stream's buffer directly. A buffer may
+// throw (a file stream over a directory does on its first read); the stream is then
+// marked bad, as the stream's own operations would, and the reader goes no further.
+template <typename Read>
+void guarded_read(std::istream& in, Read read) {
+  try {
+    read();
+  } catch (...) {
+    in.setstate(std::ios::badbit);
+  }
 }
 
 // Consumes whitespace up to the next other byte or the end of the input.

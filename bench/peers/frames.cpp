@@ -1,5 +1,7 @@
 #include "bench/peers/frames.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@ namespace bevel::bench {
 namespace {
 
 kit::Driver* sdl_driver = nullptr;  // the kit's driver while the sdl screen is in use
+SdlPath sdl_path = SdlPath::surface;
 
 }  // namespace
 
@@ -22,8 +25,15 @@ bool use_memory_screen(int mode) {
   return GrInGraphicsMode() && GrCurrentMode() == mode;
 }
 
-kit::Driver* use_sdl_screen() {
-  if (sdl_driver != nullptr) return sdl_driver;
+kit::Driver* use_sdl_screen(SdlPath path) {
+  if (sdl_driver != nullptr && sdl_path == path) return sdl_driver;
+  if (sdl_driver != nullptr) {
+    kit::kit_use_driver(nullptr);
+    sdl_driver = nullptr;
+  }
+  // The driver reads SDL's own setting for the choice when its window opens.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path == SdlPath::texture ? "1" : "0");
+  sdl_path = path;
   kit::DriverOptions options;
   options.name = "sdl";
   std::string error;

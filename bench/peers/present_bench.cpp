@@ -1,5 +1,6 @@
-// Presenting a 640 x 480 x 256 frame: the sdl driver (palette conversion, texture
-// upload, render) on a window of SDL's dummy video driver, against SDL's own
+// Presenting a 640 x 480 x 256 frame: the sdl driver on a window of SDL's dummy
+// video driver, both ways it presents (straight into the window surface; into a
+// streaming texture that SDL's renderer then copies to the window), against SDL's own
 // conversion of the same indexed frame to ARGB8888.
 #include <SDL.h>
 
@@ -27,8 +28,8 @@ void paint_test_frame(uint8_t* pixels, int pitch) {
 
 kit::Driver* presenter = nullptr;
 
-bool presenter_ready() {
-  presenter = use_sdl_screen();
+bool presenter_ready(SdlPath path) {
+  presenter = use_sdl_screen(path);
   if (presenter == nullptr) {
     std::fprintf(stderr, "bevel-bench-peers: the sdl driver cannot open a window: %s\n", SDL_GetError());
     return false;
@@ -48,8 +49,8 @@ void present_changed_frame() {
   presenter->present();
 }
 
-// The driver's conversion alone, over the same frame into a buffer of the texture's
-// shape: what presenting costs before SDL copies the texture to the window.
+// The driver's conversion alone, as into a window surface, over the same frame into a
+// buffer of the surface's shape: what presenting costs besides finding the changed rows.
 struct Converted {
   std::vector<uint8_t> frame = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight);
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
@@ -70,9 +71,10 @@ void convert_frame() {
   uint32_t table[256];  // the driver's own copy, as in the driver
   std::memcpy(table, c.table, sizeof table);
   for (int y = 0; y < kHeight; ++y) {
-    kit::convert_indexed_row(c.pixels.data() + static_cast<size_t>(y) * kWidth, c.frame.data() + y * kWidth, kWidth,
-                             table);
+    kit::convert_indexed_row_streamed(c.pixels.data() + static_cast<size_t>(y) * kWidth, c.frame.data() + y * kWidth,
+                                      kWidth, table);
   }
+  kit::finish_streamed_rows();
 }
 
 struct SdlFrames {
@@ -114,8 +116,12 @@ void sdl_blit() { SDL_BlitSurface(sdl_frames().indexed, nullptr, sdl_frames().ar
 std::vector<Case> present_cases() {
   const std::string group = "present 640x480x256";
   return {
-      {group, "bevel sdl driver, every row changed", kPixels, "px", presenter_ready, present_changed_frame},
-      {group, "bevel sdl driver, frame unchanged", kPixels, "px", presenter_ready, [] { presenter->present(); }},
+      {group, "bevel sdl driver, every row changed", kPixels, "px", [] { return presenter_ready(SdlPath::surface); },
+       present_changed_frame},
+      {group, "bevel sdl driver, frame unchanged", kPixels, "px", [] { return presenter_ready(SdlPath::surface); },
+       [] { presenter->present(); }},
+      {group, "bevel sdl driver through a texture, every row changed", kPixels, "px",
+       [] { return presenter_ready(SdlPath::texture); }, present_changed_frame},
       {group, "bevel palette conversion alone", kPixels, "px", [] { converted(); return true; }, convert_frame},
       {group, "SDL_ConvertSurface", kPixels, "px", sdl_frames_ready, sdl_convert},
       {group, "SDL_BlitSurface 8 to 32-bit", kPixels, "px", sdl_frames_ready, sdl_blit},

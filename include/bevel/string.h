@@ -38,6 +38,9 @@ String operator+(String head, const String& tail);
 // Reads one word: leading whitespace (space, tab, LF, VT, FF, CR) is skipped, the
 // word runs to the next whitespace byte, which is consumed with it, or to the end of
 // the input. Every other byte, NUL and 128-255 included, belongs to the word. With
-// no word left the String becomes empty and the stream fails.
+// no word left the String becomes empty and the stream fails. A word longer than
+// 255 bytes is no word either: the read stops after its 256th byte, the String
+// empty and the stream failed, so an endless input never grows a String without
+// bound. A stream buffer that throws leaves the stream bad, never an exception.
 std::istream& operator>>(std::istream& in, String& word);
 std::ostream& operator<<(std::ostream& out, const String& s);

@@ -57,7 +57,7 @@ struct Font {
   char family[16];
   // fixed width
   int16_t glyphsize;  // bytes of one glyph: ((width + 7) / 8) * height
-  uint8_t* bitmap;    // glyph of code n at bitmap + (n - firstchar) * glyphsize
+  const uint8_t* bitmap;  // glyph of code n at bitmap + (n - firstchar) * glyphsize
   // proportional
   int16_t minwidth;
   int16_t maxwidth;

@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "bevel/kit.h"
 #include "bevel/text.h"
@@ -217,6 +218,11 @@ class Twindow : public Box {
   int cols;
   String family;
   Window win;
+
+ private:
+  // The storage behind region.buffer and region.backup.
+  std::vector<char> grid_;
+  std::vector<char> shown_;
 };
 
 // A push button: a raised bevel with a centred label at rest, a flat face while a

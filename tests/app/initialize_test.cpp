@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +116,34 @@ TEST_F(Initialize, EitherFileMissingReadsNothing) {
   fs::remove(dir_ / "COLOR.DAT");
   fs::remove(dir_ / "PCOL.DAT");
   EXPECT_EXIT(run_in(dir_, 0, [] { return scheme_untouched(); }), ::testing::ExitedWithCode(0), "");
+}
+
+// A FIFO, a directory or a device under either name is a file that cannot be
+// opened: nothing is read, nothing waits for a writer, nothing throws.
+TEST_F(Initialize, ANonRegularFileCountsAsMissing) {
+  const char* const kinds[] = {"fifo", "folder", "device"};
+  for (const char* odd : {"COLOR.DAT", "PCOL.DAT"}) {
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(odd) + " as a " + kind);
+      fs::remove_all(dir_ / "COLOR.DAT");
+      fs::remove_all(dir_ / "PCOL.DAT");
+      write("COLOR.DAT", colour_file);
+      write("PCOL.DAT", scheme_file);
+      fs::remove(dir_ / odd);
+      const std::string k = kind;
+      if (k == "fifo") {
+        ASSERT_EQ(mkfifo((dir_ / odd).c_str(), 0600), 0);
+      }
+      if (k == "folder") fs::create_directory(dir_ / odd);
+      if (k == "device") fs::create_symlink("/dev/zero", dir_ / odd);
+      EXPECT_EXIT(run_in(dir_, 0,
+                         [] {
+                           return report(color_table.count == 2, "table keeps its built-ins") &&
+                                  scheme_untouched();
+                         }),
+                  ::testing::ExitedWithCode(0), "");
+    }
+  }
 }
 
 TEST_F(Initialize, WrongFirstWordLeavesOnlyTheBuiltInColours) {

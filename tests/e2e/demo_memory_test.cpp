@@ -5,6 +5,7 @@
 // test's own.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,6 +223,12 @@ TEST_F(DemoRun, CommittedScriptRunsFifteenPressesAndEndsWithStatusZero) {
   const DemoResult run = run_demo(data_copy("committed"), committed);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
+  // At the end the bevel shows whole on the right of each face as well.
+  ASSERT_FALSE(run.picture.px.empty());
+  for (int top : {100, 250}) {
+    EXPECT_EQ(run.picture.at(95, top + 50), Wcp.button_highlight);
+    EXPECT_EQ(run.picture.at(204, top + 50), Wcp.button_shadow);
+  }
   const Picture expected = expected_after(presses);
   ASSERT_EQ(run.picture.px.size(), expected.px.size());
   EXPECT_TRUE(run.picture.px == expected.px) << "first difference " << first_difference(run.picture, expected);
@@ -242,11 +249,13 @@ TEST_F(DemoRun, AfterEveryPressBothButtonsAreRaisedAndItsLineIsPrinted) {
     EXPECT_EQ(run.status, 2) << "the driver's exit for a script that ran out";
     EXPECT_NE(run.err.find("ran out"), std::string::npos) << run.err;
     ASSERT_FALSE(run.picture.px.empty());
-    // Bevel pixels above and below the face (the labels spill over its sides) and
-    // left of the text window (whose changed cells are painted over the buttons).
+    // The bevel above, below and left of each face, beside the label's middle
+    // too: the labels stay inside their faces. (The text window's changed cells
+    // are painted over the buttons' right sides.)
     for (int top : {100, 250}) {
       EXPECT_EQ(run.picture.at(120, top - 3), highlight);
       EXPECT_EQ(run.picture.at(95, top - 2), highlight);
+      EXPECT_EQ(run.picture.at(95, top + 50), highlight);
       EXPECT_EQ(run.picture.at(95, top + 102), highlight);
       EXPECT_EQ(run.picture.at(120, top + 103), shadow);
     }
@@ -285,25 +294,56 @@ TEST_F(DemoRun, KeysDoNotEndAWait) {
   EXPECT_TRUE(run.picture.px == expected.px) << "first difference " << first_difference(run.picture, expected);
 }
 
+// A colour file that is a FIFO, a directory or a device counts as missing.
 TEST_F(DemoRun, MissingColourFilesOrNoMouseEndQuietlyWithNothingDrawn) {
+  enum class Odd { none, missing, fifo, folder, device };
   const struct {
     const char* name;
-    const char* removed;
+    const char* file;
+    Odd odd;
     bool with_mouse;
   } cases[] = {
-      {"no-pcol", "PCOL.DAT", true},
-      {"no-color", "COLOR.DAT", true},
-      {"no-mouse", nullptr, false},
+      {"no-pcol", "PCOL.DAT", Odd::missing, true},  {"no-color", "COLOR.DAT", Odd::missing, true},
+      {"no-mouse", nullptr, Odd::none, false},       {"fifo-color", "COLOR.DAT", Odd::fifo, true},
+      {"fifo-pcol", "PCOL.DAT", Odd::fifo, true},    {"folder-color", "COLOR.DAT", Odd::folder, true},
+      {"folder-pcol", "PCOL.DAT", Odd::folder, true}, {"zero-color", "COLOR.DAT", Odd::device, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = data_copy(c.name);
-    if (c.removed != nullptr) fs::remove(dir / c.removed);
+    if (c.file != nullptr) fs::remove(dir / c.file);
+    if (c.odd == Odd::fifo) {
+      ASSERT_EQ(mkfifo((dir / c.file).c_str(), 0600), 0);
+    }
+    if (c.odd == Odd::folder) fs::create_directory(dir / c.file);
+    if (c.odd == Odd::device) fs::create_symlink("/dev/zero", dir / c.file);
     const DemoResult run = run_demo(dir, c.with_mouse ? committed : nullptr);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(run.picture.px.empty()) << "graphics mode was entered and left";
     EXPECT_TRUE(run.picture.uniform()) << "nothing is drawn";
+  }
+}
+
+// A colour file of gigabytes of NUL bytes (sparse: it takes no room) is read up to
+// its first overlong word and the run goes on: with the built-in colours only (the
+// scheme's WHITE and BLACK roles drawn), or with a scheme of all zeros (black on
+// black).
+TEST_F(DemoRun, AnEndlessColourFileEndsItsReadAndTheRunGoesOn) {
+  const struct {
+    const char* file;
+    bool anything_shows;
+  } cases[] = {{"COLOR.DAT", true}, {"PCOL.DAT", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir = data_copy(std::string("endless-") + c.file);
+    fs::resize_file(dir / c.file, 0);
+    fs::resize_file(dir / c.file, std::uintmax_t{1} << 32);
+    const DemoResult run = run_demo(dir, committed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.picture.px.empty());
+    EXPECT_EQ(run.picture.uniform(), !c.anything_shows);
   }
 }
 

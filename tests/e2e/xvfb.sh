@@ -12,10 +12,13 @@ convert=$(command -v convert-im6.q16 || command -v convert)
 to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 xvfb_pid="" launched_pid="" launched_log=""
+# Under set -e a failed kill (of a program that has already ended) would end the
+# clean-up before the server is taken down, and a server left running holds the test's
+# output open, so that ctest waits for ever.
 xvfb_cleanup() {
-  [ -n "$launched_pid" ] && kill "$launched_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
+  if [ -n "$launched_pid" ]; then kill "$launched_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
   return 0
 }
 trap xvfb_cleanup EXIT
@@ -34,7 +37,12 @@ xvfb_start() {
   local work=$1
   command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwd >/dev/null ||
     fail "Xvfb, xdotool and xwd are needed (scripts/bootstrap installs them)"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # A display file left by an earlier server would be read before the new one
+  # empties it.
+  rm -f "$work/display"
+  # -noreset: a server that resets when its last client leaves refuses connections
+  # meanwhile, and tests that end one program and start the next hit that moment.
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   poll 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=:$(tr -dc '0-9' <"$work/display")

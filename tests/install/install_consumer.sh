@@ -23,6 +23,21 @@ if grep -n '#include "\(kit\|text\|toolkit\)/' "$headers"/*.h; then
 fi
 [ -x "$prefix/bin/bevel-kitdemo" ] || { echo "install test: bin/bevel-kitdemo was not installed"; exit 1; }
 
+# The sdl driver is a module beside the libraries; an installed program finds it there
+# on its own. Without a display the module loads and says so (and not that it is missing).
+module=$(find "$prefix" -path '*/bevel/bevel-driver-sdl.so' -print -quit)
+[ -n "$module" ] || { echo "install test: bevel-driver-sdl.so was not installed in lib/bevel/"; exit 1; }
+step "an installed program loads $module"
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u BEVEL_DRIVER_DIR LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
+  BEVEL_DRIVER=sdl "$prefix/bin/bevel-kitdemo" 2>&1 </dev/null) && {
+  echo "install test: bevel-kitdemo on the sdl driver without a display ended with status 0"; exit 1; }
+case $said in
+  *"cannot reach a display"*) ;;
+  *) echo "install test: the installed bevel-kitdemo did not load its sdl module: $said"; exit 1 ;;
+esac
+grep -q "file=$prefix/[^ ]*bevel-driver-sdl.so " "$work"/ld.* ||
+  { echo "install test: the installed bevel-kitdemo loaded another sdl module than $module"; exit 1; }
+
 step "building the consumer with find_package(bevel)"
 cmake -S "$source" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }

@@ -79,6 +79,31 @@ TEST(Palette, SixteenColoursShareFillAndThenGiveTheNearest) {
   EXPECT_EQ(query(green), (Rgb{0, 200, 0}));
 }
 
+// A full palette answers a request half-way between two cells with the lower cell.
+TEST(Palette, NearestColourTiesGoToTheLowerCell) {
+  GrSetMode(5);
+  const int blue = GrAllocColor(0, 0, 255);
+  std::vector<int> reds;  // reds[i] shows (16 * (i + 1), 0, 0)
+  for (int i = 1; i <= 13; ++i) reds.push_back(GrAllocColor(i * 16, 0, 0));
+  ASSERT_EQ(GrAllocCell(), ColorNone) << "the palette is full";
+  ASSERT_LT(GrBlack(), reds[0]);
+  ASSERT_LT(reds[0], reds[1]);
+  const struct {
+    const char* what;
+    Rgb request;
+    int expected;
+  } cases[] = {
+      {"black or the first red", {8, 0, 0}, GrBlack()},
+      {"two reds", {24, 0, 0}, reds[0]},
+      {"nearer blue than black", {0, 0, 128}, blue},
+      {"nearer black than blue", {0, 0, 127}, GrBlack()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GrAllocColor(c.request.r, c.request.g, c.request.b), c.expected);
+  }
+}
+
 TEST(Palette, PrivateCellsRecolourPixelsAlreadyDrawn) {
   GrSetMode(6);
   int a = GrAllocCell(), b = GrAllocCell();

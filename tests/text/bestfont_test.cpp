@@ -100,6 +100,8 @@ const std::vector<FontEntry> kSearchFonts = {
     {"pwide", "p", 50, 10, false},
     {"qfixed", "q", 20, 10, true},
     {"zheight0", "z", 8, 0, true},  {"zwidth0", "z", 0, 8, true},  {"zgood", "z", 8, 8, true},
+    {"mtall", "m", 50, 16, false},  {"mshort", "m", 50, 3, false},
+    {"wwide", "w", 16, 10, true},   {"wnarrow", "w", 3, 10, true},
 };
 
 struct SearchCase {
@@ -126,6 +128,10 @@ const SearchCase kSearchCases[] = {
     {"cost of 32000 or more", 40000, 40000, 0, "a", nullptr, 0, 0},
     {"magnified cost of 32000 or more", 9, 2000000000, 1, "b", nullptr, 0, 0},
     {"zero height and width skipped", 9, 9, 1, "z", "zgood", 1, 1},
+    // Each step of magnification costs 2: height 30 from 16 costs 14 + 0, from 3
+    // costs 0 + 18, so the larger font wins (at 1 a step it would cost 9 and lose).
+    {"magnified height: 2 a step", 1, 30, 1, "m", "mtall", 1, 1},
+    {"magnified width: 2 a step", 30, 10, 1, "w", "wwide", 1, 1},
 };
 
 class BestFont : public ::testing::Test {

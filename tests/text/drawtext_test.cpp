@@ -162,6 +162,74 @@ TEST_F(DrawText, CodesOutsideTheFont) {
   EXPECT_EQ(paintedBounds(), Bounds{});
 }
 
+// Proportional glyphs of widths 2, 5 and 1 ('A', 'B', 'C'), two rows high.
+const std::vector<std::vector<std::string>>& propGlyphs() {
+  static const std::vector<std::vector<std::string>> g = {{"#.", ".#"}, {"#####", "....#"}, {"#", "#"}};
+  return g;
+}
+
+// The picture of `text` in that font, direction 0, each glyph right after the one
+// before it; the last `underline` rows solid foreground.
+Picture propPicture(const std::string& text, int fg, int bg, int xmag, int ymag, int underline) {
+  std::vector<std::string> rows(2);
+  for (char c : text)
+    for (int y = 0; y < 2; ++y)
+      rows[static_cast<size_t>(y)] += propGlyphs()[static_cast<size_t>(c - 'A')][static_cast<size_t>(y)];
+  Picture p{static_cast<int>(rows[0].size()) * xmag, 2 * ymag, {}};
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      p.px.push_back(
+          y / ymag >= 2 - underline || rows[static_cast<size_t>(y / ymag)][static_cast<size_t>(x / xmag)] == '#' ? fg
+                                                                                                                 : bg);
+  return p;
+}
+
+// Every way through the string painter places each proportional glyph by the
+// widths of the glyphs before it.
+TEST_F(DrawText, ProportionalGlyphsFollowEachOtherByTheirOwnWidths) {
+  HandFont prop{'A', false, 2, propGlyphs(), 1, 1};
+  const TextColorTable fg[] = {1, kFg};  // a count, then the colours
+  const TextColorTable bg[] = {1, kBg};
+  const struct {
+    const char* path;
+    int xmag, ymag;
+    int8_t direct;
+    bool underline, attributes, clipped;
+  } cases[] = {
+      {"straight to the glyph painter", 1, 1, 0, false, false, false},
+      {"magnified", 2, 3, 0, false, false, false},
+      {"underlined", 1, 1, 0, true, false, false},
+      {"attribute text", 1, 1, 0, false, true, false},
+      {"cut by the clip box", 1, 1, 0, false, false, true},
+      {"upside down", 1, 1, GR_TEXT_LEFT, false, false, false},
+      {"a quarter turn", 1, 1, GR_TEXT_DOWN, false, false, false},
+  };
+  const std::string text = "BACAB";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    enterMode();
+    TextOption o = optionFor(prop.get(), kFg | (c.underline ? GR_UNDERLINE_TEXT : 0), kBg);
+    o.xmag = c.xmag, o.ymag = c.ymag, o.direct = c.direct;
+    std::string cells = text;
+    if (c.attributes) {
+      cells.clear();
+      for (char ch : text) cells += std::string{ch, '\0'};
+      o.chrtype = GR_ATTR_TEXT, o.fgtable = fg, o.bgtable = bg;
+    }
+    Picture want = propPicture(text, kFg, kBg, c.xmag, c.ymag, c.underline ? 1 : 0);
+    if (c.direct == GR_TEXT_LEFT) want = texttest::rotate180(want);
+    if (c.direct == GR_TEXT_DOWN) want = texttest::rotateCW(want);
+    // The clip box leaves out the last column: the cut glyph takes the other path.
+    if (c.clipped) GrSetClipBox(0, 0, 20 + want.w - 2, GrMaxY());
+    GrDrawString(cells.data(), static_cast<int>(text.size()), 20, 30, &o);
+    GrResetClipBox();
+    if (c.clipped)
+      for (int y = 0; y < want.h; ++y) want.px[static_cast<size_t>(y * want.w + want.w - 1)] = 0;
+    EXPECT_EQ(grab(20, 30, 20 + want.w - 1, 30 + want.h - 1), want);
+    EXPECT_EQ(paintedBounds(), (Bounds{20, 30, 20 + want.w - (c.clipped ? 2 : 1), 30 + want.h - 1}));
+  }
+}
+
 TEST_F(DrawText, NothingToDraw) {
   struct Case {
     const char* what;

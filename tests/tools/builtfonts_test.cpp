@@ -29,8 +29,26 @@ const Request kRequests[] = {
     {"title bar 800x600", 37, 19, "times", false, 1},
     {"title bar 1024x768", 46, 24, "times", false, 2},
     {"title bar 1024x768, full height", 46, 25, "times", false, 3},
-    {"button", 50, 100, "times", false, 2},
 };
+
+// The test program's buttons are 100 x 100 with the labels "Ok" and "No": each asks
+// for a 50 x 100 cell, and the label it gets must leave some of the face on every
+// side, so the bevel around the face stays whole.
+TEST(BuiltFonts, ButtonLabelsLieInsideTheirFaces) {
+  ASSERT_EQ(chdir(BEVEL_DATA_DIR), 0) << BEVEL_DATA_DIR;
+  GrSetFontPath(".\\");
+  constexpr int face = 100;
+  constexpr int margin = 4;
+  for (const char* label : {"Ok", "No"}) {
+    SCOPED_TRACE(label);
+    TextOption option{};
+    ASSERT_EQ(GrFindBestFont(face / 2, face, 0, "times", &option), &option);
+    EXPECT_EQ(option.xmag, 1);
+    EXPECT_LE(GrStringWidth(label, 2, &option), face - 2 * margin);
+    EXPECT_LE(GrStringHeight(label, 2, &option), face - 2 * margin);
+    EXPECT_GE(GrStringHeight(label, 2, &option), face / 2) << "a label that still fills most of the face";
+  }
+}
 
 TEST(BuiltFonts, AnswerTheWidgetRequests) {
   ASSERT_EQ(chdir(BEVEL_DATA_DIR), 0) << BEVEL_DATA_DIR;

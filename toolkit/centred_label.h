@@ -1,0 +1,18 @@
+// bevel toolkit: the label of a button or a title bar, centred in its rectangle.
+#pragma once
+
+#include "bevel/text.h"
+#include "bevel/string.h"
+
+struct LabelCorner {
+  int x, y;
+};
+
+// Fills `option` with the best font of `family` for one character cell of the
+// `length` characters of `label` in the rectangle (x1, y1)-(x2, y2) (an empty label
+// asks for a cell as wide as the rectangle rather than dividing by 0), with the
+// colours `fg` on `bg`, and answers the corner that centres the label in the
+// rectangle. When no font is found, `failure` goes to the message line and the
+// label is measured in the font the option already holds.
+LabelCorner centre_label(const String& label, int length, const String& family, int x1, int y1, int x2, int y2,
+                         int fg, int bg, const char* failure, TextOption& option);
