@@ -27,7 +27,6 @@ set(bevel_known_dependencies
   "ZLIB::ZLIB|find_dependency(ZLIB)|zlib"
   "GIF::GIF|find_dependency(GIF)|libgif"
   "PkgConfig::SDL2|find_dependency(PkgConfig)\npkg_check_modules(SDL2 REQUIRED QUIET IMPORTED_TARGET sdl2)|sdl2"
-  "PkgConfig::CONSOLE_DEPS|find_dependency(PkgConfig)\npkg_check_modules(CONSOLE_DEPS REQUIRED QUIET IMPORTED_TARGET libdrm libinput libudev xkbcommon)|libdrm libinput libudev xkbcommon"
   "Freetype::Freetype|find_dependency(Freetype)|freetype2")
 set(bevel_linked)
 foreach(target ${bevel_libraries})

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(font.glyphs.size() == static_cast<size_t>(font.lastchar - font.firstchar + 1), "glyph count");
   for (const fnt::Glyph& g : font.glyphs)
-    FUZZ_CHECK(g.pixels.size() == static_cast<size_t>(g.width) * font.height, "glyph pixels");
+    FUZZ_CHECK(g.bits.size() == static_cast<size_t>(fnt::Glyph::row_bytes(g.width)) * font.height, "glyph bytes");
   if (!fnt::check(font).empty()) return 0;  // readable, but the writer would not make it
   std::vector<uint8_t> again = fnt::encode(font);
   fnt::FontData back;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bevel/text.h"
+#include "kit/le_bytes.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ bool loaded = false;
 constexpr int kEntrySize = static_cast<int>(sizeof(FontDirEntry));
 constexpr int kReadChunk = 256;  // entries read at a time
 constexpr long long kNoChoice = 32000;
-
-uint32_t get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool terminated(const char (&field)[16]) { return std::memchr(field, 0, sizeof field) != nullptr; }
 
@@ -94,8 +90,8 @@ int load_fontDB() {
   if (handle < 0) return 0;
   unsigned char head[8];
   std::vector<FontDirEntry> entries;
-  if (_GrFileRead(handle, head, 8) == 8 && get32(head) == GR_FONTDIR_MAGIC) {
-    auto stated = static_cast<int32_t>(get32(head + 4));
+  if (_GrFileRead(handle, head, 8) == 8 && bevel::le::u32(head) == GR_FONTDIR_MAGIC) {
+    auto stated = static_cast<int32_t>(bevel::le::u32(head + 4));
     if (stated >= 1 && stated <= INT_MAX / kEntrySize) entries = read_entries(handle, stated);
     drop_unusable(entries);
   }

@@ -1,31 +1,28 @@
 // Font files: loading by name (once per resolved name) and unloading.
 #include <cstring>
+#include <limits>
 
 #include "bevel/text.h"
+#include "kit/le_bytes.h"
+#include "text/fnt_limits.h"
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// One glyph must fit the record's 16-bit glyph size.
-constexpr long kMaxGlyphBytes = 32767;
-
-long glyph_bytes(long width, long height) { return (width + 7) / 8 * height; }
+using bevel::fnt_limits::glyph_bytes;
+using bevel::fnt_limits::kMaxGlyphBytes;
+using bevel::le::u16;
+using bevel::le::u32;
 
 // Fills the header block fields of `f` from the 48 bytes at `b`.
 void parse_header_block(const uint8_t* b, Font* f) {
-  f->width = static_cast<int16_t>(le16(b));
-  f->height = static_cast<int16_t>(le16(b + 2));
-  f->firstchar = le16(b + 4);
-  f->lastchar = le16(b + 6);
-  f->fixed = static_cast<int16_t>(le16(b + 8));
-  f->builtin = static_cast<int16_t>(le16(b + 10));
-  f->baseline = static_cast<int16_t>(le16(b + 12));
-  f->underline = static_cast<int16_t>(le16(b + 14));
+  f->width = static_cast<int16_t>(u16(b));
+  f->height = static_cast<int16_t>(u16(b + 2));
+  f->firstchar = u16(b + 4);
+  f->lastchar = u16(b + 6);
+  f->fixed = static_cast<int16_t>(u16(b + 8));
+  f->builtin = static_cast<int16_t>(u16(b + 10));
+  f->baseline = static_cast<int16_t>(u16(b + 12));
+  f->underline = static_cast<int16_t>(u16(b + 14));
   std::memcpy(f->name, b + 16, sizeof f->name);
   std::memcpy(f->family, b + 32, sizeof f->family);
   // Names stay NUL-terminated for every reader, whatever the file holds.
@@ -107,11 +104,11 @@ Font* load_proportional(const OpenFile& file, const Font& head, uint32_t blocksi
 
   uint8_t raw[2];
   long needed = 0;
-  font->minwidth = 32767;
+  font->minwidth = std::numeric_limits<int16_t>::max();
   font->maxwidth = 0;
   for (long k = 0; k < count; ++k) {
     if (!file.read(raw, 2)) break;
-    int16_t w = static_cast<int16_t>(le16(raw));
+    int16_t w = static_cast<int16_t>(u16(raw));
     long bytes = glyph_bytes(w, head.height);
     if (w < 0 || bytes > kMaxGlyphBytes) break;
     font->widths[k] = w;
@@ -137,11 +134,11 @@ Font* read_font_file(const char* fname) {
   OpenFile file(fname);
   if (file.handle < 0) return nullptr;
   uint8_t raw[GR_FONT_FILE_HEADER];
-  if (!file.read(raw, sizeof raw) || le32(raw) != GR_FONT_MAGIC) return nullptr;
+  if (!file.read(raw, sizeof raw) || u32(raw) != GR_FONT_MAGIC) return nullptr;
   Font head{};
   parse_header_block(raw + 8, &head);
   if (!header_is_sound(head)) return nullptr;
-  uint32_t blocksize = le32(raw + 4);
+  uint32_t blocksize = u32(raw + 4);
   return head.fixed ? load_fixed(file, head, blocksize) : load_proportional(file, head, blocksize);
 }
 

@@ -1,23 +1,21 @@
 #include "tools/fntfile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "bevel/text.h"
+#include "kit/le_bytes.h"
+#include "text/fnt_limits.h"
+#include "tools/safefile.h"
 
 namespace fnt {
 namespace {
 
+namespace limits = bevel::fnt_limits;
+
 constexpr size_t kFieldSize = 16;
 
-int row_bytes(int width) { return (width + 7) / 8; }
-
-size_t glyph_bytes(int width, int height) {
-  return static_cast<size_t>(row_bytes(width)) * static_cast<size_t>(height);
+uint64_t glyph_bytes(int width, int height) {
+  return static_cast<uint64_t>(Glyph::row_bytes(width)) * static_cast<uint64_t>(height);
 }
 
 void put16(std::vector<uint8_t>& out, int value) {
@@ -33,13 +31,6 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 void put_field(std::vector<uint8_t>& out, const std::string& text) {
   for (size_t i = 0; i < kFieldSize; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
-
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-int get_u16(const uint8_t* p) { return p[0] | p[1] << 8; }
-int get_s16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(get_u16(p))); }
 
 // The loader resolves `name` with the name rule, which lower-cases it and stops at
 // white space, so only names that survive that rule unchanged can be found again.
@@ -67,26 +58,6 @@ std::string read_field(const uint8_t* p, bool& terminated) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-std::vector<uint8_t> pack(const Glyph& glyph, int height) {
-  std::vector<uint8_t> out(glyph_bytes(glyph.width, height), 0);
-  int stride = row_bytes(glyph.width);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < glyph.width; ++x)
-      if (glyph.at(x, y)) out[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  return out;
-}
-
-Glyph unpack(const uint8_t* bits, int width, int height) {
-  Glyph glyph;
-  glyph.width = width;
-  glyph.pixels.assign(static_cast<size_t>(width) * height, 0);
-  int stride = row_bytes(width);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      glyph.pixels[static_cast<size_t>(y) * width + x] = (bits[y * stride + x / 8] >> (7 - x % 8)) & 1;
-  return glyph;
-}
-
 }  // namespace
 
 std::string check_names(const std::string& name, const std::string& family) {
@@ -94,29 +65,34 @@ std::string check_names(const std::string& name, const std::string& family) {
   return check_text("family", family, valid_family_char);
 }
 
-std::string check(const FontData& font) {
+std::string check_layout(const FontData& font, const std::vector<int>& widths) {
   if (auto e = check_names(font.name, font.family); !e.empty()) return e;
-  if (font.height < 1 || font.height > 4096) return "height " + std::to_string(font.height) + " is out of range 1-4096";
-  if (font.width < (font.fixed ? 1 : 0) || font.width > 4096)
+  const int side = limits::kMaxCellSide;
+  if (font.height < 1 || font.height > side)
+    return "height " + std::to_string(font.height) + " is out of range 1-" + std::to_string(side);
+  if (font.width < (font.fixed ? 1 : 0) || font.width > side)
     return "width " + std::to_string(font.width) + " is out of range";
   if (font.firstchar < 0 || font.lastchar > 0xFFFF || font.firstchar > font.lastchar)
     return "character range " + std::to_string(font.firstchar) + "-" + std::to_string(font.lastchar) + " is invalid";
   if (font.baseline < 0 || font.baseline >= font.height) return "baseline lies outside the cell";
   if (font.underline < 0 || font.underline > font.height) return "underline thickness lies outside the cell";
-  size_t count = static_cast<size_t>(font.lastchar - font.firstchar + 1);
-  if (font.glyphs.size() != count) return "glyph count does not match the character range";
-  uint64_t block = 0;
-  for (const Glyph& g : font.glyphs) {
-    if (font.fixed && g.width != font.width) return "a glyph of a fixed-width font differs from the cell width";
-    if (g.width < 0 || g.width > 4096) return "a glyph width is out of range";
-    if (g.pixels.size() != static_cast<size_t>(g.width) * font.height) return "a glyph has the wrong number of pixels";
-    // The loader refuses any glyph over 32767 bytes (a fixed-width font keeps the
-    // size in a 16-bit field), proportional ones included.
-    if (glyph_bytes(g.width, font.height) > 32767) return "glyphs are too large";
-    block += glyph_bytes(g.width, font.height);
+  if (widths.size() != static_cast<size_t>(font.lastchar - font.firstchar + 1))
+    return "glyph count does not match the character range";
+  for (size_t k = 0; k < widths.size(); ++k) {
+    const int w = widths[k], code = font.firstchar + static_cast<int>(k);
+    if (font.fixed && w != font.width) return "a glyph of a fixed-width font differs from the cell width";
+    if (w < 0 || w > side || glyph_bytes(w, font.height) > static_cast<uint64_t>(limits::kMaxGlyphBytes))
+      return "the glyph of code " + std::to_string(code) + " (" + std::to_string(w) + " x " +
+             std::to_string(font.height) + " pixels) is larger than a font file holds";
   }
-  if (block > 0x7FFFFFFF) return "glyph block is too large";
+  if (block_bytes(font, widths) > limits::kMaxGlyphBlock) return "glyph block is too large";
   return {};
+}
+
+uint64_t block_bytes(const FontData& font, const std::vector<int>& widths) {
+  uint64_t block = 0;
+  for (int w : widths) block += glyph_bytes(w, font.height);
+  return block;
 }
 
 std::vector<uint8_t> header_block(const FontData& font) {
@@ -134,44 +110,61 @@ std::vector<uint8_t> header_block(const FontData& font) {
   return out;
 }
 
-std::vector<uint8_t> encode(const FontData& font) {
-  std::vector<uint8_t> block;
-  for (const Glyph& g : font.glyphs) {
-    auto bits = pack(g, font.height);
-    block.insert(block.end(), bits.begin(), bits.end());
-  }
+std::vector<uint8_t> encode_head(const FontData& font, const std::vector<int>& widths) {
   std::vector<uint8_t> out;
   put32(out, GR_FONT_MAGIC);
-  put32(out, static_cast<uint32_t>(block.size()));
+  put32(out, static_cast<uint32_t>(block_bytes(font, widths)));
   auto header = header_block(font);
   out.insert(out.end(), header.begin(), header.end());
   if (!font.fixed)
-    for (const Glyph& g : font.glyphs) put16(out, g.width);
-  out.insert(out.end(), block.begin(), block.end());
+    for (int w : widths) put16(out, w);
+  return out;
+}
+
+std::vector<int> widths_of(const FontData& font) {
+  std::vector<int> widths;
+  widths.reserve(font.glyphs.size());
+  for (const Glyph& g : font.glyphs) widths.push_back(g.width);
+  return widths;
+}
+
+std::string check(const FontData& font) {
+  if (auto e = check_layout(font, widths_of(font)); !e.empty()) return e;
+  for (const Glyph& g : font.glyphs)
+    if (g.bits.size() != glyph_bytes(g.width, font.height)) return "a glyph has the wrong number of bytes";
+  return {};
+}
+
+std::vector<uint8_t> encode(const FontData& font) {
+  std::vector<uint8_t> out = encode_head(font, widths_of(font));
+  for (const Glyph& g : font.glyphs) out.insert(out.end(), g.bits.begin(), g.bits.end());
   return out;
 }
 
 bool decode(const std::vector<uint8_t>& bytes, FontData& font, std::string& error) {
+  using bevel::le::s16;
+  using bevel::le::u16;
+  using bevel::le::u32;
   const size_t header_size = GR_FONT_FILE_HEADER;
   if (bytes.size() < header_size) {
     error = "shorter than the 56-byte font header";
     return false;
   }
   const uint8_t* p = bytes.data();
-  if (get32(p) != GR_FONT_MAGIC) {
+  if (u32(p) != GR_FONT_MAGIC) {
     error = "not a font file (wrong magic number)";
     return false;
   }
-  uint32_t block_size = get32(p + 4);
+  uint32_t block_size = u32(p + 4);
   FontData f;
-  f.width = get_s16(p + 8);
-  f.height = get_s16(p + 10);
-  f.firstchar = get_u16(p + 12);
-  f.lastchar = get_u16(p + 14);
-  f.fixed = get_s16(p + 16) != 0;
-  int builtin = get_s16(p + 18);
-  f.baseline = get_s16(p + 20);
-  f.underline = get_s16(p + 22);
+  f.width = s16(p + 8);
+  f.height = s16(p + 10);
+  f.firstchar = u16(p + 12);
+  f.lastchar = u16(p + 14);
+  f.fixed = s16(p + 16) != 0;
+  int builtin = s16(p + 18);
+  f.baseline = s16(p + 20);
+  f.underline = s16(p + 22);
   bool name_ok = false, family_ok = false;
   f.name = read_field(p + 24, name_ok);
   f.family = read_field(p + 40, family_ok);
@@ -197,7 +190,7 @@ bool decode(const std::vector<uint8_t>& bytes, FontData& font, std::string& erro
       return false;
     }
     for (size_t i = 0; i < count; ++i) {
-      widths[i] = get_s16(p + offset + 2 * i);
+      widths[i] = s16(p + offset + 2 * i);
       if (widths[i] < 0) {
         error = "negative glyph width";
         return false;
@@ -205,8 +198,7 @@ bool decode(const std::vector<uint8_t>& bytes, FontData& font, std::string& erro
     }
     offset += 2 * count;
   }
-  uint64_t need = 0;
-  for (int w : widths) need += glyph_bytes(w, f.height);
+  uint64_t need = block_bytes(f, widths);
   if (need != block_size) {
     error = "glyph block size " + std::to_string(block_size) + " does not match the glyphs (" + std::to_string(need) +
             " bytes)";
@@ -216,48 +208,13 @@ bool decode(const std::vector<uint8_t>& bytes, FontData& font, std::string& erro
     error = bytes.size() - offset < block_size ? "glyph block is cut short" : "extra bytes after the glyph block";
     return false;
   }
+  f.glyphs.reserve(count);
   for (int w : widths) {
-    f.glyphs.push_back(unpack(p + offset, w, f.height));
-    offset += glyph_bytes(w, f.height);
+    const size_t n = static_cast<size_t>(glyph_bytes(w, f.height));
+    f.glyphs.push_back(Glyph{w, std::vector<uint8_t>(p + offset, p + offset + n)});
+    offset += n;
   }
   font = std::move(f);
-  return true;
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  // A directory opens as a stream, and its first read throws from inside the
-  // library: it is named as what it is before that.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    in.setstate(std::ios::badbit);
-  }
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  return true;
-}
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    error = path + ": cannot write: " + std::strerror(errno);
-    std::remove(path.c_str());
-    return false;
-  }
   return true;
 }
 
@@ -269,14 +226,6 @@ bool load(const std::string& path, FontData& font, std::string& error) {
     return false;
   }
   return true;
-}
-
-bool save(const std::string& path, const FontData& font, std::string& error) {
-  if (auto e = check(font); !e.empty()) {
-    error = path + ": " + e;
-    return false;
-  }
-  return write_file(path, encode(font), error);
 }
 
 }  // namespace fnt

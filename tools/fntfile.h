@@ -1,5 +1,5 @@
-// The .fnt file as the font tools see it: glyphs unpacked to one byte per pixel,
-// written and read with the same checks the text layer's loader relies on.
+// The .fnt file as the font tools see it, written and read with the same checks
+// the text layer's loader relies on.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,16 @@
 
 namespace fnt {
 
+// One glyph as the file stores it: `height` rows of (width + 7) / 8 bytes, the
+// leftmost pixel in the most significant bit.
 struct Glyph {
-  int width = 0;               // columns; every row of the font's height
-  std::vector<uint8_t> pixels; // width * height, row by row, 1 = foreground
+  int width = 0;
+  std::vector<uint8_t> bits;
 
-  bool at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] != 0; }
+  static int row_bytes(int width) { return (width + 7) / 8; }
+  bool at(int x, int y) const {
+    return (bits[static_cast<size_t>(y) * row_bytes(width) + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+  }
 };
 
 struct FontData {
@@ -25,7 +30,7 @@ struct FontData {
   int underline = 0;
   std::string name;
   std::string family;
-  std::vector<Glyph> glyphs;  // codes firstchar..lastchar
+  std::vector<Glyph> glyphs;  // codes firstchar..lastchar (empty for a header alone)
 };
 
 constexpr int kMaxNameLength = 15;  // the 16-byte name and family fields end in NUL
@@ -35,23 +40,31 @@ constexpr int kMaxNameLength = 15;  // the 16-byte name and family fields end in
 // loader and the family patterns; otherwise what is wrong.
 std::string check_names(const std::string& name, const std::string& family);
 
-// Empty when the font can be written and loaded back; otherwise what is wrong.
-std::string check(const FontData& font);
+// Empty when a font of these header fields and glyph `widths` (one per code) can
+// be written and loaded back; otherwise what is wrong.
+std::string check_layout(const FontData& header, const std::vector<int>& widths);
 
-// Serialised file contents; `font` must pass check().
+// The bytes of the file before the glyph block: magic, block size, header block
+// and, for a proportional font, the width table. `header` must pass check_layout().
+std::vector<uint8_t> encode_head(const FontData& header, const std::vector<int>& widths);
+
+// A whole font in memory: its widths, its checks (check_layout() and each glyph's
+// bytes) and its file contents.
+std::vector<int> widths_of(const FontData& font);
+std::string check(const FontData& font);
 std::vector<uint8_t> encode(const FontData& font);
+
+// The glyph block's length for these widths.
+uint64_t block_bytes(const FontData& header, const std::vector<int>& widths);
 
 // Parses a whole file. On failure returns false and sets `error` to the reason
 // (without the file name, which the caller adds).
 bool decode(const std::vector<uint8_t>& bytes, FontData& font, std::string& error);
 
-// The 48-byte header block (file offsets 8..55) of a decoded font.
+// The 48-byte header block (file offsets 8..55) of a font.
 std::vector<uint8_t> header_block(const FontData& font);
 
-// File helpers; `error` names the file and the reason.
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// Reads and decodes a .fnt file; `error` names the file and the reason.
 bool load(const std::string& path, FontData& font, std::string& error);
-bool save(const std::string& path, const FontData& font, std::string& error);
 
 }  // namespace fnt

@@ -4,24 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "tools/cmdline.h"
 #include "tools/fntfile.h"
 #include "tools/ftconvert.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: bevel-fontconv --family FAMILY [--name NAME] [--size PIXELS]\n"
     "                      [--fixed | --proportional] [--latin1 | --range A-B]\n"
-    "                      [--threshold LEVEL] INPUT OUTPUT.fnt\n"
+    "                      [--threshold LEVEL] [--clip] [--max-megabytes N] INPUT OUTPUT.fnt\n"
     "  --family FAMILY   family name matched by the best-font search (at most 15 characters)\n"
     "  --name NAME       file name stored in the directory entry (default: OUTPUT without .fnt)\n"
     "  --size PIXELS     outline fonts: pixels per em; bitmap fonts: the strike's height\n"
+    "                    or its pixels per em\n"
     "  --fixed           insist on fixed width (fails for a font that is not monospaced)\n"
     "  --proportional    write a proportional font even when every advance is equal\n"
     "  --latin1          codes 0-255 (default 32-126)\n"
     "  --range A-B       codes A to B (0-65535)\n"
     "  --threshold LEVEL render grey and keep pixels of at least LEVEL (1-255);\n"
-    "                    default: FreeType's monochrome rendering\n";
+    "                    default: FreeType's monochrome rendering\n"
+    "  --clip            fixed width: keep the cell at the advance and cut the ink\n"
+    "                    outside it (default: widen the cell until every glyph fits)\n"
+    "  --max-megabytes N refuse an output file larger than N megabytes (default 64, 1-2047)\n";
 
 struct Arguments {
   fnt::ConvertOptions convert;
@@ -29,18 +36,6 @@ struct Arguments {
   std::string name;
   std::string family;
 };
-
-bool parse_int(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::atoi(text.c_str());
-  return value >= low && value <= high;
-}
-
-bool parse_range(const std::string& text, int& first, int& last) {
-  auto dash = text.find('-');
-  return dash != std::string::npos && parse_int(text.substr(0, dash), 0, 0xFFFF, first) &&
-         parse_int(text.substr(dash + 1), 0, 0xFFFF, last) && first <= last;
-}
 
 std::string stem(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -65,9 +60,15 @@ std::string parse(int argc, char** argv, Arguments& args) {
     } else if (a == "--name") {
       if (!value(args.name)) return "--name needs a value";
     } else if (a == "--size") {
-      if (!value(v) || !parse_int(v, 1, 2048, args.convert.size)) return "--size needs a pixel size 1-2048";
+      if (!value(v) || !fnt::parse_int(v, 1, 2048, args.convert.size)) return "--size needs a pixel size 1-2048";
     } else if (a == "--threshold") {
-      if (!value(v) || !parse_int(v, 1, 255, args.convert.threshold)) return "--threshold needs a level 1-255";
+      if (!value(v) || !fnt::parse_int(v, 1, 255, args.convert.threshold)) return "--threshold needs a level 1-255";
+    } else if (a == "--max-megabytes") {
+      int mb = 0;
+      if (!value(v) || !fnt::parse_int(v, 1, 2047, mb)) return "--max-megabytes needs a whole number 1-2047";
+      args.convert.max_bytes = static_cast<uint64_t>(mb) << 20;
+    } else if (a == "--clip") {
+      args.convert.clip = true;
     } else if (a == "--fixed") {
       args.convert.spacing = fnt::Spacing::Fixed;
     } else if (a == "--proportional") {
@@ -76,7 +77,7 @@ std::string parse(int argc, char** argv, Arguments& args) {
       args.convert.firstchar = 0;
       args.convert.lastchar = 255;
     } else if (a == "--range") {
-      if (!value(v) || !parse_range(v, args.convert.firstchar, args.convert.lastchar))
+      if (!value(v) || !fnt::parse_range(v, args.convert.firstchar, args.convert.lastchar))
         return "--range needs A-B with 0 <= A <= B <= 65535";
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option " + a;
@@ -92,30 +93,60 @@ std::string parse(int argc, char** argv, Arguments& args) {
   return {};
 }
 
+void print_notes(const std::string& input, std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::fprintf(stderr, "%s: note: %s\n", input.c_str(), note.c_str());
+  notes.clear();
+}
+
+// Plans the font, then renders and writes it a glyph at a time.
+bool convert_and_write(const Arguments& args, std::string& error) {
+  fnt::Converter converter;
+  fnt::FontData font;
+  std::vector<int> widths;
+  std::vector<std::string> notes;
+  fnt::OutputFile out;
+  // The output is checked before the cost of measuring the glyphs.
+  if (!converter.open(args.convert, error) || !out.open(args.output, error) ||
+      !converter.plan(font, widths, notes, error))
+    return false;
+  print_notes(args.convert.input, notes);
+  font.name = args.name;
+  font.family = args.family;
+  if (std::string why = fnt::check_layout(font, widths); !why.empty()) {
+    error = args.output + ": " + why;
+    return false;
+  }
+  auto head = fnt::encode_head(font, widths);
+  bool ok = out.write(head.data(), head.size());
+  fnt::Glyph glyph;
+  for (size_t k = 0; ok && k < widths.size(); ++k) {
+    if (!converter.glyph(static_cast<int>(k), glyph, error)) return false;
+    ok = out.write(glyph.bits.data(), glyph.bits.size());
+  }
+  if (!converter.finish(notes, error)) return false;
+  print_notes(args.convert.input, notes);
+  return out.commit(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Arguments args;
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(kUsage, stdout);
+  return fnt::tool_main("bevel-fontconv", kUsage, argc, argv, [&] {
+    Arguments args;
+    if (std::string why = parse(argc, argv, args); !why.empty()) {
+      std::fprintf(stderr, "bevel-fontconv: %s\n%s", why.c_str(), kUsage);
+      return 2;
+    }
+    // A bad name is reported before the cost of rendering.
+    if (std::string why = fnt::check_names(args.name, args.family); !why.empty()) {
+      std::fprintf(stderr, "bevel-fontconv: %s: %s\n", args.output.c_str(), why.c_str());
+      return 1;
+    }
+    std::string error;
+    if (!convert_and_write(args, error)) {
+      std::fprintf(stderr, "bevel-fontconv: %s\n", error.c_str());
+      return 1;
+    }
     return 0;
-  }
-  if (std::string why = parse(argc, argv, args); !why.empty()) {
-    std::fprintf(stderr, "bevel-fontconv: %s\n%s", why.c_str(), kUsage);
-    return 2;
-  }
-  fnt::FontData font;
-  font.name = args.name;
-  font.family = args.family;
-  std::string error;
-  // A bad name is reported before the cost of rendering.
-  if (std::string why = fnt::check_names(font.name, font.family); !why.empty()) {
-    std::fprintf(stderr, "bevel-fontconv: %s: %s\n", args.output.c_str(), why.c_str());
-    return 1;
-  }
-  if (!fnt::convert(args.convert, font, error) || !fnt::save(args.output, font, error)) {
-    std::fprintf(stderr, "bevel-fontconv: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  });
 }

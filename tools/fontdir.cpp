@@ -5,10 +5,15 @@
 
 #include "bevel/text.h"
 #include "tools/fntfile.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n";
+constexpr const char* kUsage =
+    "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n"
+    "  writes the font directory from the header blocks of the fonts, in the order\n"
+    "  given (among equally good fits the search takes the first listed)\n";
 
 std::string base_name(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -26,9 +31,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
@@ -46,12 +49,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bevel-fontdir: expected -o OUTPUT and at least one font\n%s", kUsage);
     return 2;
   }
+  fnt::OutputFile out;
+  std::string error;
+  // The output is checked before any font is read.
+  if (!out.open(output, error)) {
+    std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
+    return 1;
+  }
   std::vector<uint8_t> dir;
   put32(dir, GR_FONTDIR_MAGIC);
   put32(dir, static_cast<uint32_t>(inputs.size()));
   for (const std::string& path : inputs) {
     fnt::FontData font;
-    std::string error;
     if (!fnt::load(path, font, error)) {
       std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
       return 1;
@@ -64,10 +73,16 @@ int main(int argc, char** argv) {
     auto header = fnt::header_block(font);
     dir.insert(dir.end(), header.begin(), header.end());
   }
-  std::string error;
-  if (!fnt::write_file(output, dir, error)) {
+  // A failed write is reported by commit().
+  out.write(dir.data(), dir.size());
+  if (!out.commit(error)) {
     std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
     return 1;
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return fnt::tool_main("bevel-fontdir", kUsage, argc, argv, [&] { return run(argc, argv); });
 }

@@ -4,18 +4,25 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tools/cmdline.h"
 #include "tools/fntfile.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: bevel-fontsheet [--scale N] FONT.fnt OUTPUT.png\n";
+constexpr const char* kUsage =
+    "usage: bevel-fontsheet [--scale N] [--range A-B] FONT.fnt OUTPUT.png\n"
+    "  draws a sample sheet of the font's glyphs, sixteen to a row\n"
+    "  --scale N    enlarge every pixel N times (1-16, default 1)\n"
+    "  --range A-B  show only codes A to B (default: all the font has)\n";
 
 enum Ink : uint8_t { Paper, Glyph, Grid, Label, Baseline };
 
@@ -51,19 +58,18 @@ class Sheet {
         if ((kDigits[index] >> (14 - (j * 3 + i))) & 1) fill(x + i * scale, y + j * scale, scale, scale, Label);
   }
 
-  bool write_png(const std::string& path, std::string& error) const;
+  // Writes the sheet to `out` (opened by the caller before any work) and commits it.
+  bool write_png(fnt::OutputFile& out, const std::string& path, std::string& error) const;
 
  private:
+  bool encode_png(FILE* file) const;
+
   int width_, height_;
   std::vector<uint8_t> pixels_;
 };
 
-bool Sheet::write_png(const std::string& path, std::string& error) const {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
+// libpng reports errors by longjmp, so nothing here may need unwinding.
+bool Sheet::encode_png(FILE* file) const {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
@@ -80,12 +86,15 @@ bool Sheet::write_png(const std::string& path, std::string& error) const {
     ok = false;
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) {
-    error = path + ": cannot write the PNG image";
-    std::remove(path.c_str());
-  }
   return ok;
+}
+
+bool Sheet::write_png(fnt::OutputFile& out, const std::string& path, std::string& error) const {
+  if (!encode_png(out.stream())) {
+    error = path + ": cannot write the PNG image";
+    return false;
+  }
+  return out.commit(error);
 }
 
 const fnt::Glyph* glyph_of(const fnt::FontData& font, int code) {
@@ -99,88 +108,123 @@ std::string title_of(const fnt::FontData& font) {
          (font.fixed ? "  fixed" : "  proportional");
 }
 
-int title_width(const fnt::FontData& font, const std::string& title) {
-  int w = 0;
+int64_t title_width(const fnt::FontData& font, const std::string& title) {
+  int64_t w = 0;
   for (unsigned char c : title)
     if (const fnt::Glyph* g = glyph_of(font, c)) w += g->width;
   return w;
 }
 
-bool render(const fnt::FontData& font, int scale, const std::string& output, std::string& error) {
-  int max_width = 1;
-  for (const auto& g : font.glyphs) max_width = std::max(max_width, g.width);
-  const int label_scale = std::max(1, std::min(4, font.height * scale / 10));
-  const int hex_digits = font.lastchar > 0xFF ? 4 : 2;
-  const int margin_w = (2 + hex_digits) * 4 * label_scale + 4;
-  const int cell_w = max_width * scale + 3, cell_h = font.height * scale + 3;
+// A code the font draws something for: a glyph with ink, or a proportional glyph
+// with a width (a space). Blank cells of a fixed-width font stand for codes the
+// source lacked.
+bool has_glyph(const fnt::FontData& font, const fnt::Glyph& g) {
+  if (!font.fixed && g.width > 0) return true;
+  return std::any_of(g.bits.begin(), g.bits.end(), [](uint8_t b) { return b != 0; });
+}
+
+// The rows of 16 codes within [first, last] that hold at least one glyph.
+std::vector<int> rows_to_show(const fnt::FontData& font, int first, int last) {
+  std::vector<int> rows;
+  for (int code = first; code <= last; ++code) {
+    const fnt::Glyph* g = glyph_of(font, code);
+    if (g && has_glyph(font, *g) && (rows.empty() || rows.back() != code / 16)) rows.push_back(code / 16);
+  }
+  return rows;
+}
+
+constexpr int64_t kMaxSheetPixels = 200'000'000;
+
+bool render(const fnt::FontData& font, int scale, int first, int last, fnt::OutputFile& out,
+            const std::string& output, std::string& error) {
+  first = std::max(first, font.firstchar);
+  last = std::min(last, font.lastchar);
+  const std::vector<int> rows = rows_to_show(font, first, last);
+  int64_t max_width = 1;
+  for (int code = first; code <= last; ++code) max_width = std::max<int64_t>(max_width, glyph_of(font, code)->width);
+  const int64_t h = font.height, s = scale;
+  const int label_scale = static_cast<int>(std::clamp<int64_t>(h * s / 10, 1, 4));
+  const int hex_digits = last > 0xFF ? 4 : 2;
+  const int64_t margin_w = (2 + hex_digits) * 4 * label_scale + 4;
+  const int64_t cell_w = max_width * s + 3, cell_h = h * s + 3;
   const std::string title = title_of(font);
-  const int title_h = font.height * scale + 4;
-  const int head_h = 5 * label_scale + 4;
-  const int first_row = font.firstchar / 16, last_row = font.lastchar / 16;
-  const int rows = last_row - first_row + 1;
-  const int width = std::max(margin_w + 16 * cell_w + 1, title_width(font, title) * scale + 4);
-  const int height = title_h + head_h + rows * cell_h + 1;
-  if (static_cast<long long>(width) * height > 200'000'000LL) {
-    error = output + ": the sheet would be too large; use a smaller --scale";
+  const int64_t title_h = h * s + 4;
+  const int64_t head_h = 5 * label_scale + 4;
+  const int64_t count = static_cast<int64_t>(rows.size());
+  const int64_t width = std::max(margin_w + 16 * cell_w + 1, title_width(font, title) * s + 4);
+  const int64_t height = title_h + head_h + count * cell_h + 1;
+  if (width > kMaxSheetPixels || height > kMaxSheetPixels || width * height > kMaxSheetPixels) {
+    error = output + ": the sheet would be " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the " + std::to_string(kMaxSheetPixels / 1'000'000) + " million a sheet may have: " +
+            (scale > 1 ? "use a smaller --scale or " : "") + "show fewer codes with --range";
     return false;
   }
-  Sheet sheet(width, height);
+  Sheet sheet(static_cast<int>(width), static_cast<int>(height));
   int x = 2;
   for (unsigned char c : title)
     if (const fnt::Glyph* g = glyph_of(font, c)) {
       sheet.glyph(*g, font.height, x, 2, scale);
       x += g->width * scale;
     }
-  const int grid_y = title_h + head_h;
-  for (int col = 0; col < 16; ++col) sheet.digit(col, margin_w + col * cell_w + 2, title_h + 1, label_scale);
-  for (int r = 0; r <= rows; ++r) sheet.fill(margin_w, grid_y + r * cell_h, 16 * cell_w + 1, 1, Grid);
-  for (int col = 0; col <= 16; ++col) sheet.fill(margin_w + col * cell_w, grid_y, 1, rows * cell_h + 1, Grid);
-  for (int r = 0; r < rows; ++r) {
-    const int row_code = (first_row + r) * 16, y = grid_y + r * cell_h;
+  const int top = static_cast<int>(title_h), grid_y = static_cast<int>(title_h + head_h);
+  const int mw = static_cast<int>(margin_w), cw = static_cast<int>(cell_w), ch = static_cast<int>(cell_h);
+  const int n = static_cast<int>(count);
+  for (int col = 0; col < 16; ++col) sheet.digit(col, mw + col * cw + 2, top + 1, label_scale);
+  for (int r = 0; r <= n; ++r) sheet.fill(mw, grid_y + r * ch, 16 * cw + 1, 1, Grid);
+  for (int col = 0; col <= 16; ++col) sheet.fill(mw + col * cw, grid_y, 1, n * ch + 1, Grid);
+  for (int r = 0; r < n; ++r) {
+    const int row_code = rows[static_cast<size_t>(r)] * 16, y = grid_y + r * ch;
     sheet.digit(0, 2, y + 2, label_scale);
     sheet.digit(16, 2 + 4 * label_scale, y + 2, label_scale);
     for (int d = 0; d < hex_digits; ++d)
       sheet.digit((row_code >> (4 * (hex_digits - 1 - d))) & 0xF, 2 + (2 + d) * 4 * label_scale, y + 2, label_scale);
     for (int col = 0; col < 16; ++col) {
-      const fnt::Glyph* g = glyph_of(font, row_code + col);
+      const int code = row_code + col;
+      const fnt::Glyph* g = code >= first && code <= last ? glyph_of(font, code) : nullptr;
       if (!g) continue;
-      const int cx = margin_w + col * cell_w + 2, cy = y + 2;
+      const int cx = mw + col * cw + 2, cy = y + 2;
       sheet.fill(cx, cy + font.baseline * scale + scale - 1, std::max(g->width, 1) * scale, 1, Baseline);
       sheet.glyph(*g, font.height, cx, cy, scale);
     }
   }
-  return sheet.write_png(output, error);
+  return sheet.write_png(out, output, error);
+}
+
+int run(int argc, char** argv) {
+  int scale = 1, first = 0, last = 0xFFFF;
+  std::vector<std::string> files;
+  auto usage_error = [](const std::string& why) {
+    std::fprintf(stderr, "bevel-fontsheet: %s\n%s", why.c_str(), kUsage);
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--scale") {
+      if (i + 1 >= argc || !fnt::parse_int(argv[++i], 1, 16, scale)) return usage_error("--scale needs a factor 1-16");
+    } else if (a == "--range") {
+      if (i + 1 >= argc || !fnt::parse_range(argv[++i], first, last))
+        return usage_error("--range needs A-B with 0 <= A <= B <= 65535");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) return usage_error("expected a font and an output file");
+  fnt::FontData font;
+  std::string error;
+  fnt::OutputFile out;
+  // The output is checked before the font is read or the sheet drawn.
+  if (!out.open(files[1], error) || !fnt::load(files[0], font, error) ||
+      !render(font, scale, first, last, out, files[1], error)) {
+    std::fprintf(stderr, "bevel-fontsheet: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int scale = 1;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--scale" && i + 1 < argc) {
-      scale = std::atoi(argv[++i]);
-      if (scale < 1 || scale > 16) {
-        std::fprintf(stderr, "bevel-fontsheet: --scale needs a factor 1-16\n%s", kUsage);
-        return 2;
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "bevel-fontsheet: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 2) {
-    std::fprintf(stderr, "bevel-fontsheet: expected a font and an output file\n%s", kUsage);
-    return 2;
-  }
-  fnt::FontData font;
-  std::string error;
-  if (!fnt::load(files[0], font, error) || !render(font, scale, files[1], error)) {
-    std::fprintf(stderr, "bevel-fontsheet: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  return fnt::tool_main("bevel-fontsheet", kUsage, argc, argv, [&] { return run(argc, argv); });
 }

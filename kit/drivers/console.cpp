@@ -548,6 +548,6 @@ bool console_available() { return KmsOutput::available(); }
 
 }  // namespace
 
-extern const DriverEntry console_driver_entry = {"console", console_available, make_console_driver};
+extern const DriverEntry module_driver_entry = {"console", console_available, make_console_driver};
 
 }  // namespace bevel::kit

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/le_bytes.h"
+
 namespace {
 
 // The Unicode characters of code page 437, with a second choice where fonts differ
@@ -134,7 +136,7 @@ bool read_gzip(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using bevel::le::u32;
 
 // Decodes one UTF-8 character of a PSF2 Unicode table; false on a malformed one.
 bool next_utf8(const std::vector<uint8_t>& d, size_t* i, uint32_t* cp) {
@@ -164,7 +166,7 @@ bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
     bool in_sequence = false, first = true;
     for (;;) {
       if (i + 1 >= d.size()) return fail(f->path, "Unicode table cut short at glyph " + std::to_string(g));
-      uint32_t v = d[i] | d[i + 1] << 8;
+      uint32_t v = bevel::le::u16(&d[i]);
       i += 2;
       if (v == 0xFFFF) break;
       if (v == 0xFFFE) {
@@ -181,8 +183,8 @@ bool parse_psf1(const std::vector<uint8_t>& d, Font* f) {
 
 bool parse_psf2(const std::vector<uint8_t>& d, Font* f) {
   if (d.size() < 32) return fail(f->path, "PSF2 header cut short");
-  uint32_t header = le32(&d[8]), flags = le32(&d[12]), count = le32(&d[16]), bytes = le32(&d[20]);
-  uint32_t height = le32(&d[24]), width = le32(&d[28]);
+  uint32_t header = u32(&d[8]), flags = u32(&d[12]), count = u32(&d[16]), bytes = u32(&d[20]);
+  uint32_t height = u32(&d[24]), width = u32(&d[28]);
   if (width != 8) return fail(f->path, "glyphs are " + std::to_string(width) + " pixels wide, not 8");
   if (height == 0 || height > 64 || bytes != height || count == 0 || count > 65536)
     return fail(f->path, "implausible PSF2 header");
@@ -245,12 +247,24 @@ bool is_blank(const Font& f, int glyph) {
   return std::all_of(first, first + f.glyph_bytes, [](uint8_t b) { return b == 0; });
 }
 
-// Returns the number of code page positions that found a glyph.
-int write_table(std::ostream& out, const char* name, int height, const std::vector<Font>& fonts) {
+// One generated table: 256 glyphs of `height` rows, and a comment per code saying
+// where its glyph came from when that was not the first font.
+struct Table {
+  int height = 0;
+  std::vector<uint8_t> rows;             // 256 * height
+  std::array<std::string, 256> origin;  // empty: the fonts
   int found = 0;
-  out << "const uint8_t " << name << "[256 * " << height << "] = {\n";
+
+  uint8_t* glyph(int code) { return rows.data() + static_cast<size_t>(code) * height; }
+  const uint8_t* glyph(int code) const { return rows.data() + static_cast<size_t>(code) * height; }
+};
+
+Table build_table(int height, const std::vector<Font>& fonts) {
+  Table t;
+  t.height = height;
+  t.rows.assign(static_cast<size_t>(256) * height, 0);
   for (int code = 0; code < 256; ++code) {
-    std::vector<uint8_t> glyph(static_cast<size_t>(height), 0);
+    uint8_t* glyph = t.glyph(code);
     bool have = code == 0;  // NUL is blank in every font
     // First a glyph drawn by hand here, then one a font draws for the character, and
     // only then a look-alike a font offers for it.
@@ -262,40 +276,126 @@ int write_table(std::ostream& out, const char* name, int height, const std::vect
           // Some fonts map a character they lack to an empty glyph: not a glyph for it.
           if (!g || (code != ' ' && code != 0xFF && is_blank(f, *g))) continue;
           if (drawn_for_it && f.primary.count(cp) == 0) continue;
-          std::copy_n(f.glyphs.begin() + static_cast<std::ptrdiff_t>(*g) * f.glyph_bytes, height, glyph.begin());
+          std::copy_n(f.glyphs.begin() + static_cast<std::ptrdiff_t>(*g) * f.glyph_bytes, height, glyph);
           return true;
         }
       }
       return false;
     };
     if (const uint8_t* drawn = have ? nullptr : hand_drawn(height, code)) {
-      std::copy_n(drawn, height, glyph.begin());
+      std::copy_n(drawn, height, glyph);
       have = true;
-      out << "    // code " << code << ": drawn by hand in kit/gen/psf2table.cpp\n";
+      t.origin[code] = "drawn by hand in kit/gen/psf2table.cpp";
     }
     if (!have) have = take(true);
     if (!have && take(false)) {
       have = true;
       std::fprintf(stderr, "psf2table: note: 8x%d code %d (U+%04X) takes a look-alike glyph\n", height, code,
                    kCp437[code].primary);
-      out << "    // code " << code << ": a font's look-alike\n";
+      t.origin[code] = "a font's look-alike";
     }
     if (have) {
-      ++found;
+      ++t.found;
     } else {
       std::fprintf(stderr, "psf2table: warning: no %dx%d glyph for code %d (U+%04X)\n", 8, height, code,
                    kCp437[code].primary);
     }
+  }
+  return t;
+}
+
+// The box-drawing characters of code page 437, ─│┌ ... ╬ ╫ ╪.
+constexpr int kFirstBox = 0xB3, kLastBox = 0xDA;
+constexpr int kHorizontal = 0xC4, kDoubleHorizontal = 0xCD;
+bool is_box_or_block(int code) { return code >= 0xB0 && code <= 0xDF; }
+
+// The one row a horizontal line glyph inks, or -1.
+int line_row(const Table& t, int code) {
+  int row = -1;
+  for (int y = 0; y < t.height; ++y) {
+    if (t.glyph(code)[y] == 0) continue;
+    if (row >= 0) return -1;
+    row = y;
+  }
+  return row;
+}
+
+// The box-drawing glyphs of `t` redrawn from those of `model` (the 16-row table,
+// whose lines join): every model glyph is vertical stems above and below a band of
+// three rows (the double line's upper row, the single line's row, the double line's
+// lower row), so a glyph of any height is the model's with its stems lengthened or
+// shortened around the band, placed on the single line's row of `t`. Frames then
+// join in every size: a line of a kind leaves every glyph at the same rows and
+// columns. False (with a message) when a table does not have that shape.
+bool redraw_box_lines(Table& t, const Table& model) {
+  const int band = line_row(model, kHorizontal);
+  if (band < 2 || band + 2 >= model.height || model.glyph(kDoubleHorizontal)[band] != 0 ||
+      model.glyph(kDoubleHorizontal)[band - 1] == 0 || model.glyph(kDoubleHorizontal)[band + 1] == 0) {
+    std::fprintf(stderr, "psf2table: the 8x%d box lines are not a single line between the rows of a double one\n",
+                 model.height);
+    return false;
+  }
+  for (int code = kFirstBox; code <= kLastBox; ++code) {
+    const uint8_t* g = model.glyph(code);
+    for (int y = 0; y < model.height; ++y)
+      if ((y < band - 1 && g[y] != g[0]) || (y > band + 1 && g[y] != g[model.height - 1])) {
+        std::fprintf(stderr, "psf2table: 8x%d code %d is not stems around the line band\n", model.height, code);
+        return false;
+      }
+  }
+  const int row = line_row(t, kHorizontal);
+  if (row < 1 || row + 1 >= t.height) {
+    std::fprintf(stderr, "psf2table: the 8x%d horizontal line has no room for a double line\n", t.height);
+    return false;
+  }
+  for (int code = kFirstBox; code <= kLastBox; ++code) {
+    const uint8_t* g = model.glyph(code);
+    uint8_t* out = t.glyph(code);
+    for (int y = 0; y < t.height; ++y) out[y] = g[std::clamp(y - row + band, band - 2, band + 2)];
+    t.origin[code] = "redrawn from the 8x" + std::to_string(model.height) + " box lines";
+  }
+  return true;
+}
+
+// The glyphs of `t` raised by one row, so that its letters end on the baseline row
+// of their font. The box-drawing and block characters, and the few glyphs that
+// fill the cell or join the next one up or down (the inverse bullet and circle, the
+// two halves of the integral), stay where they are. A glyph with ink in the top row
+// loses, instead of that row, the first row that repeats the next one (a stem's
+// second row, a blank row below an accent), so no ink of its shape is lost.
+void raise_one_row(Table& t) {
+  const int h = t.height;
+  for (int code = 1; code < 256; ++code) {
+    if (is_box_or_block(code) || code == 0x08 || code == 0x0A || code == 0xF4 || code == 0xF5) continue;
+    uint8_t* g = t.glyph(code);
+    int drop = 0;
+    if (g[0] != 0) {
+      drop = -1;
+      for (int y = 0; y + 1 < h && drop < 0; ++y)
+        if (g[y] == g[y + 1]) drop = y;
+      if (drop < 0) {
+        std::fprintf(stderr, "psf2table: note: 8x%d code %d cannot be raised\n", h, code);
+        continue;
+      }
+    }
+    std::copy(g + drop + 1, g + h, g + drop);
+    g[h - 1] = 0;
+  }
+}
+
+void write_table(std::ostream& out, const char* name, const Table& t) {
+  out << "const uint8_t " << name << "[256 * " << t.height << "] = {\n";
+  for (int code = 0; code < 256; ++code) {
+    if (!t.origin[code].empty()) out << "    // code " << code << ": " << t.origin[code] << "\n";
     out << "    ";
-    for (uint8_t b : glyph) {
+    for (int y = 0; y < t.height; ++y) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X,", b);
+      std::snprintf(hex, sizeof hex, "0x%02X,", t.glyph(code)[y]);
       out << hex;
     }
     out << "  // " << code << "\n";
   }
   out << "};\n\n";
-  return found;
 }
 
 }  // namespace
@@ -330,9 +430,15 @@ int main(int argc, char** argv) {
   out << "// Generated by kit/gen/psf2table.cpp from:\n"
       << inputs << "// (with the few glyphs the tool draws itself). Do not edit.\n";
   out << "#include \"kit/font_tables.h\"\n\nnamespace bevel::kit {\n\n";
-  int f8 = write_table(out, "kFont8x8", 8, by_height[8]);
-  int f14 = write_table(out, "kFont8x14", 14, by_height[14]);
-  int f16 = write_table(out, "kFont8x16", 16, by_height[16]);
+  Table t8 = build_table(8, by_height[8]), t14 = build_table(14, by_height[14]), t16 = build_table(16, by_height[16]);
+  // The 16-row faces' box lines join; the 8- and 14-row ones do not. The 14-row
+  // letters stand a row below the font's baseline (10), the others on theirs.
+  if (!redraw_box_lines(t8, t16) || !redraw_box_lines(t14, t16)) return 1;
+  raise_one_row(t14);
+  write_table(out, "kFont8x8", t8);
+  write_table(out, "kFont8x14", t14);
+  write_table(out, "kFont8x16", t16);
+  const int f8 = t8.found, f14 = t14.found, f16 = t16.found;
   out << "}  // namespace bevel::kit\n";
   std::ofstream file(argv[1], std::ios::binary);
   file << out.str();

@@ -176,9 +176,9 @@ TEST(FatalPaths, ToolErrorsNameTheFileAndTheReason) {
   };
   const Row rows[] = {
       {"sheet of a directory", bin + "/bevel-fontsheet " + dir + " " + temp_path("o.png"),
-       "bevel-fontsheet: " + dir + ": is a directory, not a file\n"},
+       "bevel-fontsheet: " + dir + ": is a directory, not a regular file\n"},
       {"index of a directory", bin + "/bevel-fontdir -o " + temp_path("fonts.dir") + " " + dir,
-       "bevel-fontdir: " + dir + ": is a directory, not a file\n"},
+       "bevel-fontdir: " + dir + ": is a directory, not a regular file\n"},
       {"index written nowhere", bin + "/bevel-fontdir -o " + nowhere + "/fonts.dir " + font,
        "bevel-fontdir: " + nowhere + "/fonts.dir: cannot write: No such file or directory\n"},
       {"sheet written nowhere", bin + "/bevel-fontsheet " + font + " " + nowhere + "/o.png",
@@ -187,7 +187,7 @@ TEST(FatalPaths, ToolErrorsNameTheFileAndTheReason) {
                                    nowhere + "/o.fnt",
        "bevel-fontconv: " + nowhere + "/o.fnt: cannot write: No such file or directory\n"},
       {"conversion of a directory", bin + "/bevel-fontconv --family one " + dir + " " + temp_path("o.fnt"),
-       "bevel-fontconv: " + dir + ": not a font that FreeType can read\n"},
+       "bevel-fontconv: " + dir + ": is a directory, not a regular file\n"},
   };
   for (const Row& r : rows) {
     ToolRun got = run_tool(r.command);

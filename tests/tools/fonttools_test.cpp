@@ -1,10 +1,12 @@
 // The font tools as programs: BDF fixtures converted and loaded back through the
 // text layer, the directory they index, the sample sheet, and their errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,7 @@ struct BdfGlyph {
 constexpr int kAscent = 8, kDescent = 2, kHeight = kAscent + kDescent;
 
 std::string bdf_text(const std::string& name, const std::vector<BdfGlyph>& glyphs) {
-  std::string s = "STARTFONT 2.1\nFONT " + name + "\nSIZE 10 75 75\nFONTBOUNDINGBOX 8 10 0 -2\n";
+  std::string s = "STARTFONT 2.1\nFONT " + name + "\nSIZE 10 72 72\nFONTBOUNDINGBOX 8 10 0 -2\n";
   s += "STARTPROPERTIES 5\nFONT_ASCENT 8\nFONT_DESCENT 2\nUNDERLINE_THICKNESS 2\n";
   s += "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\n";
   s += "CHARS " + std::to_string(glyphs.size()) + "\n";
@@ -297,7 +299,7 @@ TEST_F(FontTools, ErrorsNameTheFileAndTheReason) {
       {"conv: bad range", conv("--family x --range 9-3 " + path("fixed.bdf") + " " + path("o.fnt")), 2,
        "--range needs A-B"},
       {"conv: bitmap font at an absent size", conv("--family x --size 30 " + path("fixed.bdf") + " " + path("o.fnt")),
-       1, "has no bitmap strike of 30 pixels"},
+       1, "has no bitmap strike of 30 pixels (its strikes, in pixels: 10 high (10 per em); --size takes either)"},
       {"dir: missing file", dir + path("none.fnt"), 1, path("none.fnt") + ": cannot open"},
       {"dir: not a font", dir + path("bad.fnt"), 1, path("bad.fnt") + ": not a font file"},
       {"dir: cut short", dir + path("cut.fnt"), 1, path("cut.fnt") + ": glyph block is cut short"},
@@ -313,6 +315,287 @@ TEST_F(FontTools, ErrorsNameTheFileAndTheReason) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "o.fnt")) << "a failed conversion leaves no output";
   EXPECT_FALSE(fs::exists(dir_ / "fonts.dir")) << "a failed index leaves no directory";
+}
+
+// An oblique face: one glyph's box starts left of the pen, one passes the advance.
+const std::vector<BdfGlyph> kObliqueGlyphs = {
+    {65, 5, -2, 0, {"..###", ".#..#", "#..#."}},  // starts two pixels left of the pen
+    {66, 5, 1, 0, {"#####", "#...#"}},            // ends one pixel past the advance
+    {67, 5, 0, 0, {"###", "#.#"}},
+};
+
+TEST_F(FontTools, FixedCellsGrowUntilEveryGlyphsInkFits) {
+  write("oblique.bdf", bdf_text("oblique", kObliqueGlyphs));
+  ToolRun r = run(conv("--family obl --range 65-67 " + path("oblique.bdf") + " " + path("grown.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("note: the cell is 8 pixels wide, not the advance of 5, as ink reaches 2 pixels left of "
+                          "the pen (codes 65) and ink passes the advance by 1 pixels (codes 66)"),
+            std::string::npos)
+      << r.output;
+  const Font* grown = GrLoadFont("grown");
+  ASSERT_NE(grown, nullptr);
+  ASSERT_EQ(grown->width, 8);
+  for (size_t k = 0; k < kObliqueGlyphs.size(); ++k) {
+    SCOPED_TRACE("code " + std::to_string(kObliqueGlyphs[k].code));
+    EXPECT_EQ(loaded_cell(grown->bitmap + k * grown->glyphsize, 8, kHeight), expected_cell(kObliqueGlyphs[k], 8, 2));
+  }
+
+  r = run(conv("--clip --family obl --range 65-67 " + path("oblique.bdf") + " " + path("clipped.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("note: --clip: 4 ink pixels of codes 65-66 fall outside the 5-pixel cell and were cut"),
+            std::string::npos)
+      << r.output;
+  const Font* clipped = GrLoadFont("clipped");
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_EQ(clipped->width, 5);
+  EXPECT_EQ(loaded_cell(clipped->bitmap + 2 * clipped->glyphsize, 5, kHeight), expected_cell(kObliqueGlyphs[2], 5, 0));
+}
+
+TEST_F(FontTools, RangesAreTrimmedToTheCodesTheFaceHas) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  ToolRun r = run(conv("--family mono " + path("fixed.bdf") + " " + path("t.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("note: the face has glyphs for codes 65-69 of the 32-126 asked for; the font holds 65-69"),
+            std::string::npos)
+      << r.output;
+  const Font* font = GrLoadFont("t");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->firstchar, 65);
+  EXPECT_EQ(font->lastchar, 69);
+}
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The whole code range of a large face: kept to the codes it has, and refused
+// before rendering when the result would be too large.
+TEST_F(FontTools, LargeConversionsAreSizedBeforeTheyAreMade) {
+  if (!fs::exists(kDejaVu)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const std::string all = "--family dv --range 0-65535 ";
+  ToolRun r = run(conv(all + "--size 12 " + kDejaVu + " " + path("dv.fnt")));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("of the 0-65535 asked for"), std::string::npos) << r.output;
+  const Font* font = GrLoadFont("dv");
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(font->firstchar, 0);
+  EXPECT_LT(font->lastchar, 65535);
+
+  const ErrorCase cases[] = {
+      {"over the output limit", conv(all + "--size 100 --max-megabytes 1 " + kDejaVu + " " + path("o.fnt")), 1,
+       "over the limit of 1 MB: choose a smaller --size or --range, or raise --max-megabytes"},
+      {"cell beyond the format", conv(all + "--size 1000 " + kDejaVu + " " + path("o.fnt")), 1,
+       "larger than a font file holds (4096 pixels a side, 32767 bytes a glyph): choose a smaller --size or --range"},
+      // The refusal names the glyphs that make the cell too large, not only the cell.
+      {"cell beyond the format, named", conv(all + "--size 1000 " + kDejaVu + " " + path("o.fnt")), 1,
+       "(the cell's height: code "},
+  };
+  for (const ErrorCase& c : cases) {
+    ToolRun e = run(c.command);
+    EXPECT_EQ(e.status, c.status) << c.what << "\n" << e.output;
+    EXPECT_NE(e.output.find(c.message), std::string::npos) << c.what << ": got \"" << e.output << "\"";
+    EXPECT_EQ(std::count(e.output.begin(), e.output.end(), '\n'), 1) << c.what << ": one line";
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "o.fnt"));
+}
+
+TEST_F(FontTools, EveryToolAnswersHelp) {
+  for (const char* tool : {BEVEL_FONTCONV, BEVEL_FONTDIR, BEVEL_FONTSHEET}) {
+    ToolRun r = run(std::string(tool) + " --help");
+    EXPECT_EQ(r.status, 0) << tool << "\n" << r.output;
+    EXPECT_EQ(r.output.rfind("usage: ", 0), 0u) << tool << ": " << r.output;
+  }
+}
+
+// The three tools' outputs: each run must leave the target as it was when it is
+// not a regular file the user may write, and leave no temporary file behind.
+class ToolOutputs : public FontTools {
+ protected:
+  void SetUp() override {
+    FontTools::SetUp();
+    write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+    ASSERT_EQ(run(conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("in.fnt"))).status, 0);
+  }
+  std::vector<std::string> commands_writing(const std::string& target) const {
+    return {conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + target),
+            std::string(BEVEL_FONTDIR) + " -o " + target + " " + path("in.fnt"),
+            std::string(BEVEL_FONTSHEET) + " " + path("in.fnt") + " " + target};
+  }
+  // The folder holds exactly these names (no temporary file left).
+  void expect_only(const std::vector<std::string>& names) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> want = names;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want);
+  }
+};
+
+TEST_F(ToolOutputs, TargetsThatAreNotRegularFilesAreRefusedAndKept) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir_ / "device");
+  struct Target {
+    const char* name;
+    const char* message;
+    fs::file_type type;
+  };
+  const Target targets[] = {
+      {"folder", "is a directory, not a regular file; refusing to write it", fs::file_type::directory},
+      {"fifo", "is a FIFO, not a regular file; refusing to write it", fs::file_type::fifo},
+      {"device", "is a character device, not a regular file; refusing to write it", fs::file_type::character},
+  };
+  for (const Target& t : targets)
+    for (const std::string& command : commands_writing(path(t.name))) {
+      SCOPED_TRACE(command);
+      ToolRun r = run("timeout 20 " + command);
+      EXPECT_EQ(r.status, 1) << r.output;
+      const std::string line = path(t.name) + ": " + t.message + "\n";  // after the tool's name
+      EXPECT_TRUE(r.output.size() > line.size() && r.output.compare(r.output.size() - line.size(), line.size(), line) == 0 &&
+                  std::count(r.output.begin(), r.output.end(), '\n') == 1)
+          << r.output;
+      EXPECT_EQ(fs::status(dir_ / t.name).type(), t.type) << "the target is left as it was";
+    }
+  EXPECT_EQ(fs::read_symlink(dir_ / "device"), "/dev/null");
+  expect_only({"fixed.bdf", "in.fnt", "folder", "fifo", "device"});
+}
+
+TEST_F(ToolOutputs, AFailedWriteLeavesTheOldFileWhole) {
+  // Outputs of a few kilobytes: a font of 224 glyphs, a directory of 40 entries, a
+  // sheet at scale 16.
+  std::vector<BdfGlyph> many;
+  for (int code = 32; code < 256; ++code) many.push_back({code, 6, 0, 0, {"######", "#....#", "######"}});
+  write("many.bdf", bdf_text("many", many));
+  std::string dir_command = std::string(BEVEL_FONTDIR) + " -o " + path("out");
+  for (int i = 0; i < 40; ++i) dir_command += " " + path("in.fnt");
+  const std::string commands[] = {
+      conv("--family mono --latin1 " + path("many.bdf") + " " + path("out")), dir_command,
+      std::string(BEVEL_FONTSHEET) + " --scale 16 " + path("in.fnt") + " " + path("out")};
+  const std::string old = "the previous contents";
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    write("out", old);
+    // Writes past 1 block fail (the tools ignore the signal this limit sends).
+    ToolRun r = run("sh -c 'ulimit -f 1; exec " + command + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(path("out") + ": cannot write: File too large"), std::string::npos) << r.output;
+    auto now = read("out");
+    EXPECT_EQ(std::string(now.begin(), now.end()), old);
+    expect_only({"fixed.bdf", "in.fnt", "many.bdf", "out"});
+  }
+}
+
+// The folder is writable, the file is not: renaming over it would work, so the
+// tools must refuse it themselves. Root may write any file, so as root the tools
+// run as the unprivileged user "nobody".
+TEST_F(ToolOutputs, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+  std::string as_user;
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    as_user = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  fs::permissions(dir_, fs::perms::all);
+  write("locked", "keep");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const std::string& command : commands_writing(path("locked"))) {
+    ToolRun r = run(as_user + command);
+    EXPECT_EQ(r.status, 1) << command << "\n" << r.output;
+    EXPECT_NE(r.output.find(path("locked") + ": cannot write: Permission denied"), std::string::npos) << r.output;
+    auto now = read("locked");
+    EXPECT_EQ(std::string(now.begin(), now.end()), "keep");
+  }
+  expect_only({"fixed.bdf", "in.fnt", "locked"});
+}
+
+TEST_F(ToolOutputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  for (const char* input : {"fifo", "folder"}) {
+    const std::string in = path(input);
+    const std::string commands[] = {conv("--family mono " + in + " " + path("o.fnt")),
+                                    std::string(BEVEL_FONTDIR) + " -o " + path("fonts.dir") + " " + in,
+                                    std::string(BEVEL_FONTSHEET) + " " + in + " " + path("o.png")};
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command);
+      ToolRun r = run("timeout 20 " + command);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_NE(r.output.find(in + ": is a " + std::string(input[1] == 'i' ? "FIFO" : "directory") +
+                              ", not a regular file"),
+                std::string::npos)
+          << r.output;
+    }
+  }
+  expect_only({"fixed.bdf", "in.fnt", "fifo", "folder"});
+}
+
+void put16(std::string& s, int v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// A valid font whose sheet would be far too large: 65,536 glyphs of width 0 in a
+// cell 32,767 rows high, at the largest scale.
+std::string towering_font() {
+  std::string s = "\x14\x02\x59\x19";
+  s += std::string(4, '\0');  // no glyph bytes
+  for (int v : {0, 32767, 0, 65535, 0, 0, 0, 0}) put16(s, v);
+  std::string name = "tall";
+  s += name + std::string(16 - name.size(), '\0') + name + std::string(16 - name.size(), '\0');
+  for (int k = 0; k < 65536; ++k) put16(s, 0);
+  return s;
+}
+
+TEST_F(FontTools, SheetSizesAreCheckedBeforeTheSheetIsMade) {
+  write("tall.fnt", towering_font());
+  ToolRun r = run(std::string(BEVEL_FONTSHEET) + " --scale 16 " + path("tall.fnt") + " " + path("o.png"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("the sheet would be"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("use a smaller --scale or show fewer codes with --range"), std::string::npos) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_FALSE(fs::exists(dir_ / "o.png"));
+}
+
+TEST_F(FontTools, SheetRangeAndScaleWords) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  ASSERT_EQ(run(conv("--family mono --latin1 " + path("fixed.bdf") + " " + path("s.fnt"))).status, 0);
+  const std::string sheet = std::string(BEVEL_FONTSHEET) + " ";
+  ASSERT_EQ(run(sheet + path("s.fnt") + " " + path("all.png")).status, 0);
+  ToolRun r = run(sheet + "--range 200-255 " + path("s.fnt") + " " + path("none.png"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto height_of = [&](const std::string& file) {
+    auto png = read(file);
+    return png.size() < 24 ? 0 : png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23];
+  };
+  // The codes 65-69 fill one row; 200-255 hold no glyph, so no row is drawn.
+  EXPECT_EQ(height_of("all.png") - height_of("none.png"), kHeight + 3);
+  for (const char* bad : {"--scale 2x", "--scale 0", "--scale 17", "--range 9-3", "--range 5"}) {
+    ToolRun e = run(sheet + bad + " " + path("s.fnt") + " " + path("o.png"));
+    EXPECT_EQ(e.status, 2) << bad << "\n" << e.output;
+  }
+}
+
+// A fixed-width font of 16 solid 200 x 200 glyphs: its sheet at scale 8 is about
+// 80 million pixels, within the sheet limit but not within a 60 MB address space.
+std::string solid_font() {
+  std::string s = "\x14\x02\x59\x19";
+  const int glyph_bytes = 25 * 200, count = 16;
+  const uint32_t block = glyph_bytes * count;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((block >> (8 * i)) & 0xFF);
+  for (int v : {200, 200, 65, 80, 1, 0, 150, 1}) put16(s, v);
+  const std::string name = "solid";
+  s += name + std::string(16 - name.size(), '\0') + name + std::string(16 - name.size(), '\0');
+  return s + std::string(block, '\xFF');
+}
+
+TEST_F(FontTools, MemoryRunningOutIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
+#endif
+  write("solid.fnt", solid_font());
+  ToolRun r = run("prlimit --as=60000000 " + std::string(BEVEL_FONTSHEET) + " --scale 8 " + path("solid.fnt") + " " +
+                  path("o.png"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.output, "bevel-fontsheet: out of memory\n");
+  EXPECT_FALSE(fs::exists(dir_ / "o.png"));
 }
 
 }  // namespace

@@ -485,9 +485,9 @@ class Test:
         shutil.copy(HERE / "agent.sh", self.work / "agent.sh")
         started = time.monotonic()
         try:
-            # The programs and the driver modules they load when a driver is chosen.
-            loaded = [self.bin / "bevel-demo", self.bin / "bevel-colors", *self.build.glob("lib*/bevel/bevel-driver-*.so")]
-            self.image = guest_image.ensure_image(args.cache, loaded)
+            # The driver modules load their libraries only when opened: ldd must see them too.
+            modules = sorted(self.build.glob("lib*/**/bevel-driver-*.so"))
+            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors", *modules])
         except (RuntimeError, OSError) as error:
             raise Failure(f"cannot build the guest image: {error}")
         say(f"guest image {self.image} ready after {time.monotonic() - started:.1f} s")
