@@ -9,6 +9,7 @@ extern const DriverEntry memory_driver_entry;
 extern const DriverEntry web_driver_entry;
 #else
 extern const DriverEntry sdl_driver_entry;
+extern const DriverEntry console_driver_entry;
 #endif
 
 namespace {
@@ -18,6 +19,7 @@ const DriverEntry* const kDrivers[] = {
     &web_driver_entry,
 #else
     &sdl_driver_entry,
+    &console_driver_entry,
 #endif
     &memory_driver_entry,
 };

@@ -1,0 +1,217 @@
+// The console driver's manners on a virtual terminal, with the terminal's calls
+// recorded instead of made: each case runs in a child process that takes the
+// terminal and then ends as the case says (a signal, a crash, an exit), and the
+// parent reads back what was asked of the terminal and how the child ended.
+#include <gtest/gtest.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/drivers/console_vt.h"
+
+namespace {
+
+using bevel::kit::VtCalls;
+using bevel::kit::VtManners;
+
+// Writes one line a call to a pipe: write() only, as a signal handler may.
+class Recorder final : public VtCalls {
+ public:
+  explicit Recorder(int fd, bool refuse_off = false) : fd_(fd), refuse_off_(refuse_off) {}
+  int get_kd_mode(int* mode) override {
+    *mode = KD_TEXT;
+    return 0;
+  }
+  int set_kd_mode(int mode) override { return line("kd", mode); }
+  int get_kb_mode(int* mode) override {
+    *mode = K_UNICODE;
+    return 0;
+  }
+  int set_kb_mode(int mode) override {
+    if (refuse_off_ && mode == K_OFF) {
+      line("kb refused", mode);
+      errno = EINVAL;
+      return -1;
+    }
+    return line("kb", mode);
+  }
+  int get_vt_mode(vt_mode* mode) override {
+    *mode = vt_mode{};
+    mode->mode = VT_AUTO;
+    return 0;
+  }
+  int set_vt_mode(const vt_mode& mode) override {
+    return line(mode.mode == VT_PROCESS ? "vt process" : "vt auto", mode.mode == VT_PROCESS ? mode.relsig : 0);
+  }
+  int release_display(int answer) override { return line("reldisp", answer); }
+  int activate(int vt) override { return line("activate", vt); }
+  int flush_input() override { return line("flush", 0); }
+
+ private:
+  int line(const char* what, int n) {
+    char buf[64];
+    size_t len = 0;
+    for (const char* p = what; *p; ++p) buf[len++] = *p;
+    buf[len++] = ' ';
+    char digits[12];
+    int d = 0;
+    unsigned v = unsigned(n);
+    do {
+      digits[d++] = char('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (d > 0) buf[len++] = digits[--d];
+    buf[len++] = '\n';
+    (void)!write(fd_, buf, len);
+    return 0;
+  }
+  int fd_;
+  bool refuse_off_;
+};
+
+struct Outcome {
+  std::vector<std::string> calls;
+  int status = 0;
+};
+
+// Runs `body` in a child with the recorder's pipe; what it recorded and how it ended.
+template <typename Body>
+Outcome in_child(Body body) {
+  int p[2];
+  EXPECT_EQ(pipe(p), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(p[0]);
+    body(p[1]);
+    _exit(0);
+  }
+  ::close(p[1]);
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  ::close(p[0]);
+  Outcome o;
+  waitpid(pid, &o.status, 0);
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    o.calls.push_back(text.substr(start, nl - start));
+  }
+  return o;
+}
+
+const std::vector<std::string> kTaken = {"vt process 10", "kd 1", "kb 4"};
+const std::vector<std::string> kGivenBack = {"vt auto 0", "kb 3", "kd 0", "flush 0"};
+
+std::vector<std::string> taken_then_given_back() {
+  std::vector<std::string> all = kTaken;
+  all.insert(all.end(), kGivenBack.begin(), kGivenBack.end());
+  return all;
+}
+
+void take(VtManners& m, int fd, bool refuse_off = false) {
+  std::string error;
+  if (!m.take(std::make_unique<Recorder>(fd, refuse_off), &error)) _exit(100);
+}
+
+TEST(ConsoleVt, EndingSignalsAndCrashesGiveTheTerminalBackThenEndTheProcess) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS}) {
+    const Outcome o = in_child([sig](int fd) {
+      // The default action is what follows the giving back (a sanitizer's own crash
+      // handler would otherwise report instead of the signal ending the child).
+      signal(sig, SIG_DFL);
+      static VtManners m;
+      take(m, fd);
+      raise(sig);
+      _exit(50);  // not reached: the signal ends the process
+    });
+    EXPECT_EQ(o.calls, taken_then_given_back()) << strsignal(sig);
+    EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == sig) << strsignal(sig) << ": status " << o.status;
+  }
+}
+
+TEST(ConsoleVt, ARealFaultGivesTheTerminalBackAndStillEndsInTheFault) {
+  const Outcome o = in_child([](int fd) {
+    signal(SIGSEGV, SIG_DFL);
+    static VtManners m;
+    take(m, fd);
+    // An address no page is mapped at, kept from the compiler so it makes the store.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
+  });
+  EXPECT_EQ(o.calls, taken_then_given_back());
+  EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGSEGV) << o.status;
+}
+
+TEST(ConsoleVt, TheProgramsOwnHandlerStillRunsAfterTheGivingBack) {
+  const Outcome o = in_child([](int fd) {
+    static int record_fd = fd;
+    signal(SIGTERM, [](int) {
+      (void)!write(record_fd, "program\n", 8);
+      _exit(7);
+    });
+    static VtManners m;
+    take(m, fd);
+    raise(SIGTERM);
+  });
+  std::vector<std::string> want = taken_then_given_back();
+  want.push_back("program");
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 7) << o.status;
+}
+
+TEST(ConsoleVt, AnIgnoredHangUpStaysIgnoredAndExitGivesItBack) {
+  const Outcome o = in_child([](int fd) {
+    signal(SIGHUP, SIG_IGN);
+    VtManners m;
+    take(m, fd);
+    raise(SIGHUP);
+    // Leaving scope gives the terminal back, once.
+    m.give_back();
+  });
+  EXPECT_EQ(o.calls, taken_then_given_back());
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+}
+
+TEST(ConsoleVt, AKernelWithoutKeyboardOffMutesWithMediumRaw) {
+  const Outcome o = in_child([](int fd) {
+    VtManners m;
+    take(m, fd, true);
+  });
+  const std::vector<std::string> want = {"vt process 10", "kd 1",     "kb refused 4", "kb 2",
+                                         "vt auto 0",     "kb 3",     "kd 0",         "flush 0"};
+  EXPECT_EQ(o.calls, want);
+}
+
+TEST(ConsoleVt, SwitchRequestsArriveThroughTheWakePipeAndAreAnswered) {
+  const Outcome o = in_child([](int fd) {
+    VtManners m;
+    take(m, fd);
+    if (m.take_request() != VtManners::Request::none) _exit(10);
+    raise(VtManners::kReleaseSignal);
+    pollfd p = {m.wake_fd(), POLLIN, 0};
+    if (poll(&p, 1, 1000) != 1) _exit(11);
+    if (m.take_request() != VtManners::Request::release) _exit(12);
+    m.allow_release();
+    raise(VtManners::kAcquireSignal);
+    if (m.take_request() != VtManners::Request::acquire) _exit(13);
+    m.acknowledge_acquire();
+    m.switch_to(3);
+  });
+  std::vector<std::string> want = kTaken;
+  for (const char* s : {"reldisp 1", "reldisp 2", "activate 3"}) want.push_back(s);
+  want.insert(want.end(), kGivenBack.begin(), kGivenBack.end());
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+}
+
+}  // namespace

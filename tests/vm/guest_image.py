@@ -1,0 +1,262 @@
+"""The guest of the virtual-machine test: a small Debian 12 root file system, a kernel
+and an initramfs of our own, built once and kept in a cache keyed by this recipe.
+
+The root file system comes from mmdebstrap (the essential set plus the libraries the
+programs load at run time) and becomes an ext4 image through `mke2fs -d`, with no loop
+mount. The kernel is Debian's; its initramfs is busybox and the few modules the guest
+needs, loaded in dependency order by `guest_init`, so no module tools run in the guest.
+
+    python3 guest_image.py CACHE_DIR PROGRAM...   builds (or finds) the image for the
+                                                  programs and prints its folder
+"""
+
+import fcntl
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+MIRROR = "http://deb.debian.org/debian"
+SUITE = "bookworm"
+
+# Beside the packages of the libraries the programs load (found with ldd at build
+# time): libxkbcommon's keymaps, udevd, kbd for chvt and kbd_mode, mount; Mesa for the
+# one run of SDL's own KMS/DRM path, which draws only through EGL and GL.
+GUEST_PACKAGES = [
+    "xkb-data", "udev", "kbd", "mount",
+    "libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1",
+]
+
+# Modules the initramfs loads (their dependencies are found in the modules themselves).
+# crc32c_generic goes first: ext4 asks for "crc32c" through the crypto API, which would
+# otherwise call a modprobe the initramfs does not have.
+GUEST_MODULES = [
+    "crc32c_generic", "virtio_pci", "virtio_blk", "ext4", "9pnet_virtio", "9p",
+    "virtio_input", "evdev", "virtio_gpu",
+]
+
+EXCLUDED_PATHS = ["/usr/share/doc/*", "/usr/share/man/*", "/usr/share/locale/*", "/usr/share/info/*"]
+
+
+def recipe_key(packages):
+    """A hash of everything that decides the image's content."""
+    digest = hashlib.sha256()
+    for name in ("guest_image.py", "guest_init"):
+        digest.update((HERE / name).read_bytes())
+    digest.update(" ".join(sorted(packages)).encode())
+    return digest.hexdigest()[:16]
+
+
+def packages_of(programs):
+    """The Debian packages of the shared libraries the programs load (host and guest
+    are both Debian 12, so the host's package names are the guest's)."""
+    found = set()
+    for program in programs:
+        for line in run(["ldd", str(program)]).splitlines():
+            if "=>" not in line:
+                continue
+            library = line.split("=>")[1].split()[0]
+            if not library.startswith("/"):
+                raise RuntimeError(f"{program} needs {line.strip()}")
+            real = os.path.realpath(library)
+            candidates = {library, real} | {p[4:] for p in (library, real) if p.startswith("/usr/")} | \
+                         {"/usr" + p for p in (library, real) if not p.startswith("/usr/")}
+            owner = subprocess.run(["dpkg-query", "-S", *sorted(candidates)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True).stdout
+            names = {entry.split(":")[0].strip() for entry in owner.splitlines() if ":" in entry}
+            if not names:
+                raise RuntimeError(f"no Debian package holds {library}, which {program} loads")
+            found |= {name for name in names if "," not in name}
+    return found
+
+
+def default_cache_root():
+    if os.environ.get("BEVEL_VM_CACHE"):
+        return pathlib.Path(os.environ["BEVEL_VM_CACHE"])
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return pathlib.Path(base) / "bevel-vm"
+
+
+def log(message):
+    print(f"guest image: {message}", flush=True)
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kwargs)
+    if result.returncode != 0:
+        tail = "\n".join(result.stdout.strip().splitlines()[-15:])
+        raise RuntimeError(f"{command[0]} failed with status {result.returncode}:\n{tail}")
+    return result.stdout
+
+
+def ensure_image(cache_root=None, programs=()):
+    """The folder holding rootfs.ext4, vmlinuz and initrd.img, built when missing: the
+    guest's packages and those of every library the programs load."""
+    cache_root = pathlib.Path(cache_root or default_cache_root())
+    cache_root.mkdir(parents=True, exist_ok=True)
+    packages = sorted(set(GUEST_PACKAGES) | packages_of(programs))
+    key = recipe_key(packages)
+    final = cache_root / key
+    with open(cache_root / ".lock", "w") as lock:
+        # One builder at a time: a second test waits here and then finds the image.
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if (final / "ready").exists():
+            os.utime(final)
+            return final
+        # Images of other recipes (other branches, older commits) go once unused for a
+        # week; the folders of interrupted builds (KEY.XXXX) at once, as no other
+        # build runs while this one holds the lock.
+        for old in cache_root.iterdir():
+            interrupted = "." in old.name
+            unused = time.time() - old.stat().st_mtime > 7 * 86400
+            if old.is_dir() and old.name != key and (interrupted or unused):
+                shutil.rmtree(old, ignore_errors=True)
+        work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
+        try:
+            build(work, packages)
+            (work / "ready").write_text(key + "\n")
+            shutil.rmtree(final, ignore_errors=True)
+            os.rename(work, final)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return final
+
+
+def build(out, packages):
+    log(f"building in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
+    root = out / "root"
+    run(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
+         "--aptopt=APT::Install-Recommends \"false\"",
+         *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
+         "--include=" + ",".join(packages),
+         SUITE, str(root), MIRROR])
+    (root / "etc/hostname").write_text("bevel-vm\n")
+    kernel = out / "kernel"
+    version = fetch_kernel(kernel)
+    shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
+    make_initramfs(kernel / "lib/modules" / version, out / "initrd.img")
+    shutil.rmtree(kernel)
+    make_ext4(root, out / "rootfs.ext4")
+    shutil.rmtree(root)
+    (out / "kernel-version").write_text(version + "\n")
+    log(f"built: kernel {version}, root file system {(out / 'rootfs.ext4').stat().st_size // 2**20} MiB")
+
+
+def fetch_kernel(folder):
+    """Unpacks the archive's current linux-image-amd64 into folder; its version."""
+    folder.mkdir()
+    run(["apt-get", "download", "-q", "linux-image-amd64"], cwd=folder)
+    meta = next(folder.glob("linux-image-amd64_*.deb"))
+    depends = run(["dpkg-deb", "-f", str(meta), "Depends"])
+    match = re.search(r"linux-image-([0-9][^ ,]*-amd64)", depends)
+    if not match:
+        raise RuntimeError(f"cannot find the kernel package in linux-image-amd64's Depends: {depends.strip()}")
+    version = match.group(1)
+    run(["apt-get", "download", "-q", f"linux-image-{version}"], cwd=folder)
+    package = next(folder.glob(f"linux-image-{version}_*.deb"))
+    run(["dpkg-deb", "-x", str(package), str(folder)])
+    for deb in folder.glob("*.deb"):
+        deb.unlink()
+    return version
+
+
+def module_files(modules_dir):
+    """Module name (dashes as underscores) -> its .ko file."""
+    found = {}
+    for path in modules_dir.rglob("*.ko"):
+        found[path.stem.replace("-", "_")] = path
+    return found
+
+
+def module_depends(path):
+    match = re.search(rb"\0depends=([^\0]*)\0", b"\0" + path.read_bytes())
+    if not match or not match.group(1):
+        return []
+    return [name.replace("-", "_") for name in match.group(1).decode().split(",") if name]
+
+
+def load_order(modules_dir, wanted):
+    files = module_files(modules_dir)
+    order, seen = [], set()
+
+    def visit(name):
+        if name in seen:
+            return
+        if name not in files:
+            raise RuntimeError(f"the kernel has no module {name}")
+        seen.add(name)
+        for dependency in module_depends(files[name]):
+            visit(dependency)
+        order.append(name)
+
+    for name in wanted:
+        visit(name)
+    return [(name, files[name]) for name in order]
+
+
+class Cpio:
+    """A newc archive, the initramfs format, written from memory."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.inode = 1
+
+    def _entry(self, name, mode, body=b""):
+        header = "070701" + "".join(f"{v:08x}" for v in (
+            self.inode, mode, 0, 0, 1, 0, len(body), 0, 0, 0, 0, len(name) + 1, 0))
+        self.inode += 1
+        self.data += header.encode() + name.encode() + b"\0"
+        self.data += b"\0" * (-len(self.data) % 4)
+        self.data += body
+        self.data += b"\0" * (-len(self.data) % 4)
+
+    def folder(self, name):
+        self._entry(name, stat.S_IFDIR | 0o755)
+
+    def file(self, name, body, mode=0o644):
+        self._entry(name, stat.S_IFREG | mode, body)
+
+    def symlink(self, name, target):
+        self._entry(name, stat.S_IFLNK | 0o777, target.encode())
+
+    def finish(self):
+        self._entry("TRAILER!!!", 0)
+        return bytes(self.data)
+
+
+def make_initramfs(modules_dir, target):
+    busybox = shutil.which("busybox")
+    if not busybox:
+        raise RuntimeError("busybox is needed for the initramfs (the busybox-static package)")
+    archive = Cpio()
+    for name in ("bin", "dev", "proc", "sys", "newroot", "modules"):
+        archive.folder(name)
+    archive.file("bin/busybox", pathlib.Path(busybox).read_bytes(), 0o755)
+    archive.symlink("bin/sh", "busybox")
+    archive.file("init", (HERE / "guest_init").read_bytes(), 0o755)
+    order = load_order(modules_dir, GUEST_MODULES)
+    for name, path in order:
+        archive.file(f"modules/{name}.ko", path.read_bytes())
+    archive.file("modules/order", ("\n".join(name for name, _ in order) + "\n").encode())
+    target.write_bytes(archive.finish())
+
+
+def make_ext4(root, target):
+    used = int(run(["du", "-s", "--block-size=1M", str(root)]).split()[0])
+    size = used + used // 4 + 64
+    run(["mke2fs", "-q", "-t", "ext4", "-L", "bevel-root", "-d", str(root), str(target), f"{size}M"])
+
+
+if __name__ == "__main__":
+    try:
+        print(ensure_image(sys.argv[1], sys.argv[2:]))
+    except (RuntimeError, OSError) as error:
+        print(f"guest image: {error}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,254 @@
+"""One qemu guest for the virtual-machine test: started, driven through its serial
+line (the agent in the guest) and QMP (input events, screen dumps), and ended by its
+own PID only."""
+
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import threading
+import time
+
+QEMU = "qemu-system-x86_64"
+
+
+class GuestError(Exception):
+    pass
+
+
+class Serial:
+    """The guest's serial line: everything it says, kept, and lines written to it."""
+
+    def __init__(self, path, deadline):
+        self.sock = connect_unix(path, deadline)
+        self.text = ""
+        self.lock = threading.Condition()
+        self.closed = False
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = self.sock.recv(65536)
+            except OSError:
+                chunk = b""
+            with self.lock:
+                if not chunk:
+                    self.closed = True
+                    self.lock.notify_all()
+                    return
+                self.text += chunk.decode("utf-8", "replace").replace("\r", "")
+                self.lock.notify_all()
+
+    def send(self, line):
+        self.sock.sendall(line.encode() + b"\n")
+
+    def wait_for(self, pattern, timeout, start=0, alive=None):
+        """The first match of pattern after offset start, or None when time is up."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern, re.M)
+        with self.lock:
+            while True:
+                match = regex.search(self.text, start)
+                if match:
+                    return match
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed or (alive and not alive()):
+                    return None
+                self.lock.wait(min(left, 0.2))
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+class Qmp:
+    def __init__(self, path, deadline):
+        self.sock = connect_unix(path, deadline)
+        self.file = self.sock.makefile("rwb")
+        self._reply()  # the greeting
+        self.command("qmp_capabilities")
+
+    def _reply(self):
+        while True:
+            line = self.file.readline()
+            if not line:
+                raise GuestError("QMP closed")
+            message = json.loads(line)
+            if "event" not in message:
+                return message
+
+    def command(self, name, **arguments):
+        request = {"execute": name}
+        if arguments:
+            request["arguments"] = arguments
+        self.file.write(json.dumps(request).encode() + b"\n")
+        self.file.flush()
+        reply = self._reply()
+        if "error" in reply:
+            raise GuestError(f"QMP {name}: {reply['error'].get('desc', reply['error'])}")
+        return reply.get("return")
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+def die_with_parent():
+    """In the child before qemu starts: the kernel ends it when the test ends, however
+    the test ends (a timeout's SIGKILL included)."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def connect_unix(path, deadline):
+    while True:
+        try:
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            sock.connect(path)
+            return sock
+        except OSError:
+            sock.close()
+            if time.monotonic() > deadline:
+                raise GuestError(f"cannot connect to {path}")
+            time.sleep(0.05)
+
+
+class Machine:
+    """A guest booted from the cached image, the build tree shared read-only at its
+    own path and the work folder read-write at its own path."""
+
+    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg"):
+        self.image, self.build_dir, self.work_dir = image, build_dir, work_dir
+        self.sockets_dir = sockets_dir
+        self.output, self.accel = output, accel
+        self.process = None
+        self.serial = self.qmp = None
+        self.next_id = 0
+
+    def command_line(self):
+        width, height = self.output
+        accel = ["-accel", "kvm", "-cpu", "host"] if self.accel == "kvm" else ["-accel", "tcg,thread=multi", "-cpu", "max"]
+        append = (f"console=ttyS0 panic=-1 edd=off bevel_build={self.build_dir} bevel_work={self.work_dir}")
+        serial = os.path.join(self.sockets_dir, "serial.sock")
+        return [
+            QEMU, "-nodefaults", "-no-user-config", "-machine", "pc", *accel, "-smp", "2", "-m", "1024",
+            "-display", "none", "-no-reboot",
+            "-kernel", str(self.image / "vmlinuz"), "-initrd", str(self.image / "initrd.img"), "-append", append,
+            "-drive", f"file={self.image / 'rootfs.ext4'},if=virtio,format=raw,snapshot=on",
+            "-fsdev", f"local,id=build,path={self.build_dir},security_model=none,readonly=on",
+            "-device", "virtio-9p-pci,fsdev=build,mount_tag=build",
+            "-fsdev", f"local,id=work,path={self.work_dir},security_model=none",
+            "-device", "virtio-9p-pci,fsdev=work,mount_tag=work",
+            "-device", f"virtio-vga,xres={width},yres={height}",
+            "-device", "virtio-tablet-pci,id=tablet", "-device", "virtio-keyboard-pci,id=keyboard",
+            "-device", "virtio-mouse-pci,id=mouse",
+            "-chardev", f"socket,id=serial,path={serial},server=on,wait=off,"
+                        f"logfile={os.path.join(self.work_dir, 'serial-' + self.accel + '.log')}",
+            "-serial", "chardev:serial",
+            "-qmp", f"unix:{os.path.join(self.sockets_dir, 'qmp.sock')},server=on,wait=off",
+        ]
+
+    def start(self):
+        self.stderr = open(os.path.join(self.work_dir, f"qemu-{self.accel}.err"), "w")
+        self.process = subprocess.Popen(self.command_line(), stdin=subprocess.DEVNULL,
+                                        stdout=self.stderr, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+        deadline = time.monotonic() + 20
+        self.serial = Serial(os.path.join(self.sockets_dir, "serial.sock"), deadline)
+        self.qmp = Qmp(os.path.join(self.sockets_dir, "qmp.sock"), deadline)
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_for(self, pattern, timeout, start=0):
+        return self.serial.wait_for(pattern, timeout, start, alive=self.alive)
+
+    def qemu_said(self):
+        try:
+            return open(os.path.join(self.work_dir, f"qemu-{self.accel}.err")).read().strip()[-500:]
+        except OSError:
+            return ""
+
+    def run(self, command, timeout=60):
+        """Runs command in the agent's shell; (status, what it printed)."""
+        self.next_id += 1
+        ident = self.next_id
+        start = len(self.serial.text)
+        self.serial.send(f"{ident} {command}")
+        match = self.wait_for(rf"^@@END {ident} (\d+)$", timeout, start)
+        if not match:
+            raise GuestError(f"no answer within {timeout} s to: {command}"
+                             + ("" if self.alive() else f" (qemu ended: {self.qemu_said()})"))
+        return int(match.group(1)), self.serial.text[start:match.start()]
+
+    def stop(self):
+        """Ends this qemu, by its PID: QMP quit first, then SIGTERM, then SIGKILL."""
+        if self.process is None:
+            return
+        if self.process.poll() is None and self.qmp:
+            try:
+                self.qmp.command("quit")
+            except (GuestError, OSError, ValueError):
+                pass
+        for signal_it in (self.process.terminate, self.process.kill):
+            try:
+                self.process.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                signal_it()
+        self.process.wait()
+        for part in (self.serial, self.qmp):
+            if part:
+                part.close()
+        self.stderr.close()
+        self.process = None
+
+    # --- input and pictures ------------------------------------------------------
+
+    def send_events(self, events):
+        # QMP names display devices, not input ones: each event goes to the input device
+        # the guest enabled last that takes its kind (abs: the tablet, rel: the mouse;
+        # the PS/2 ones of the pc machine have no driver in the guest).
+        self.qmp.command("input-send-event", events=events)
+
+    def screendump(self, path):
+        self.qmp.command("screendump", filename=path)
+
+
+def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
+    """A guest that answers on its serial line: KVM when it boots this kernel (a
+    "Linux version" line within 10 s), else TCG; or the accelerator an earlier boot
+    found. (machine, seconds to the agent)."""
+    tries = ["kvm", "tcg"] if os.access("/dev/kvm", os.R_OK | os.W_OK) else ["tcg"]
+    if accel:
+        tries = [accel]
+    for accel in tries:
+        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel)
+        started = time.monotonic()
+        machine.start()
+        if accel == "kvm" and not machine.wait_for(r"Linux version", 10):
+            log("KVM does not boot this kernel within 10 s: TCG instead")
+            machine.stop()
+            continue
+        ready = machine.wait_for(r"^@@READY (\S+)$", 180)
+        if ready:
+            return machine, time.monotonic() - started
+        machine.stop()
+        if accel == "kvm":
+            log("KVM started the kernel but the guest never answered: TCG instead")
+            continue
+        tail = "\n".join(open(os.path.join(work_dir, f"serial-{accel}.log"), errors="replace").read().splitlines()[-20:])
+        raise GuestError(f"the guest did not boot (qemu: {machine.qemu_said() or 'no message'}); its serial log ends:\n{tail}")
+    raise GuestError("no accelerator booted the guest")
+
+
+def qemu_present():
+    return shutil.which(QEMU) is not None

@@ -1,0 +1,562 @@
+#!/usr/bin/env python3
+"""The programs on a bare console, in a virtual machine.
+
+Boots a small Debian 12 guest (tests/vm/guest_image.py) under qemu with a virtio GPU,
+a virtio tablet, mouse and keyboard, and the build tree shared read-only. In the guest
+it runs bevel-demo and bevel-colors on the console driver and on the default choice,
+drives them from outside through QMP input events, and compares qemu's screen dumps
+pixel for pixel with the memory driver's pictures of the same input, run on the host.
+It checks their exit statuses, that a SIGTERM leaves tty1 showing text and taking
+keys, runs SDL's own full-screen path once, and prints the figures of bevel-demo on
+both (time to the first picture, resident memory, threads).
+
+    vm_test.py --build BUILD_DIR --source SOURCE_DIR --work WORK_DIR
+
+Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import guest_image  # noqa: E402
+import machine as vm  # noqa: E402
+from pictures import ANYWHERE, Placement, describe, differences, read_png, read_ppm, shown  # noqa: E402
+
+FRAME = (640, 480)
+PACE = 0.04  # seconds between input batches: virtio-input drops a batch when its queue is full
+
+
+class Failure(Exception):
+    pass
+
+
+def say(message):
+    print(f"vm test: {message}", flush=True)
+
+
+# --- input scripts -----------------------------------------------------------------
+
+def read_script(path):
+    events = []
+    for line in open(path):
+        words = line.split("#", 1)[0].split()
+        if words:
+            events.append(words)
+    return events
+
+
+def write_script(path, events):
+    with open(path, "w") as f:
+        for words in events:
+            f.write(" ".join(words) + "\n")
+
+
+NAMED_KEYS = {
+    "esc": "esc", "escape": "esc", "enter": "ret", "return": "ret", "space": "spc", "tab": "tab",
+    "backspace": "backspace", "up": "up", "down": "down", "left": "left", "right": "right",
+    "home": "home", "end": "end", "pgup": "pgup", "pgdn": "pgdn", "insert": "insert", "delete": "delete",
+    **{f"f{n}": f"f{n}" for n in range(1, 13)},
+}
+PLAIN = {"-": "minus", "=": "equal", "[": "bracket_left", "]": "bracket_right", ";": "semicolon",
+         "'": "apostrophe", "`": "grave_accent", "\\": "backslash", ",": "comma", ".": "dot",
+         "/": "slash", " ": "spc"}
+SHIFTED = {"!": "1", "@": "2", "#": "3", "$": "4", "%": "5", "^": "6", "&": "7", "*": "8", "(": "9",
+           ")": "0", "_": "minus", "+": "equal", "{": "bracket_left", "}": "bracket_right",
+           ":": "semicolon", '"': "apostrophe", "~": "grave_accent", "|": "backslash", "<": "comma",
+           ">": "dot", "?": "slash"}
+CODES = {8: "backspace", 9: "tab", 13: "ret", 27: "esc"}
+
+
+def key_strokes(word):
+    """The qcodes of a key of an input script (a US keyboard): (shift?, qcode)."""
+    if word in NAMED_KEYS:
+        return False, NAMED_KEYS[word]
+    if word == "hash":
+        word = "#"
+    if len(word) > 1 and word.isdigit():
+        code = int(word)
+        if code in CODES:
+            return False, CODES[code]
+        word = chr(code)
+    if len(word) != 1:
+        raise Failure(f"the test cannot type the key '{word}'")
+    c = word
+    if c.islower() or c.isdigit():
+        return False, c
+    if c.isupper():
+        return True, c.lower()
+    if c in PLAIN:
+        return False, PLAIN[c]
+    if c in SHIFTED:
+        return True, SHIFTED[c]
+    raise Failure(f"the test cannot type the key '{word}'")
+
+
+def key_events(qcode, down):
+    return {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": qcode}}}
+
+
+class Pointer:
+    """Sends the events of an input script to the guest, through the tablet (absolute
+    positions scaled to 0..32767 over the output) or the relative mouse, and keeps the
+    pointer's frame position for the comparisons."""
+
+    def __init__(self, machine, placement, device):
+        self.machine, self.placement, self.device = machine, placement, device
+        self.x, self.y = FRAME[0] // 2, FRAME[1] // 2  # where the kit puts the pointer first
+
+    def _send(self, events):
+        self.machine.send_events(events)
+        time.sleep(PACE)
+
+    def move(self, x, y):
+        x = min(max(x, 0), self.placement.frame_w - 1)
+        y = min(max(y, 0), self.placement.frame_h - 1)
+        if self.device == "tablet":
+            ox, oy = self.placement.output_point(x, y)
+            ax = (2 * ox + 1) * 32768 // (2 * self.placement.out_w)
+            ay = (2 * oy + 1) * 32768 // (2 * self.placement.out_h)
+            self._send([{"type": "abs", "data": {"axis": "x", "value": ax}},
+                                  {"type": "abs", "data": {"axis": "y", "value": ay}}])
+        else:
+            s = self.placement.scale
+            dx, dy = (x - self.x) * s, (y - self.y) * s
+            if dx or dy:
+                self._send([{"type": "rel", "data": {"axis": "x", "value": dx}},
+                                     {"type": "rel", "data": {"axis": "y", "value": dy}}])
+        self.x, self.y = x, y
+
+    def home(self):
+        """The relative mouse's pointer into the top-left corner, where it is known."""
+        if self.device == "mouse":
+            self._send([{"type": "rel", "data": {"axis": "x", "value": -4000}},
+                                 {"type": "rel", "data": {"axis": "y", "value": -4000}}])
+            self.x = self.y = 0
+
+    def button(self, name, down):
+        self._send([{"type": "btn", "data": {"down": down, "button": name}}])
+
+    def key(self, word):
+        shift, qcode = key_strokes(word)
+        if shift:
+            self._send([key_events("shift", True)])
+        self._send([key_events(qcode, True)])
+        self._send([key_events(qcode, False)])
+        if shift:
+            self._send([key_events("shift", False)])
+
+    def replay(self, events):
+        for words in events:
+            verb = words[0]
+            if verb == "move":
+                self.move(int(words[1]), int(words[2]))
+            elif verb in ("press", "release"):
+                self.move(int(words[1]), int(words[2]))
+                self.button(words[3] if len(words) > 3 else "left", verb == "press")
+            elif verb == "key":
+                self.key(words[1])
+            elif verb == "wait":
+                time.sleep(int(words[1]) / 1000)
+            else:
+                raise Failure(f"cannot replay '{' '.join(words)}'")
+
+
+# --- the test ------------------------------------------------------------------------
+
+class Test:
+    def __init__(self, args):
+        self.build = pathlib.Path(args.build).resolve()
+        self.source = pathlib.Path(args.source).resolve()
+        self.work = pathlib.Path(args.work).resolve()
+        self.bin, self.data = self.build / "bin", self.build / "data"
+        self.machine = None
+        self.figures = {}
+        self.figures_printed = False
+        self.tablet_id = "tablet"
+        self.references = {}
+
+    # The memory driver's pictures, on the host.
+    def reference(self, program, name, events, want_status):
+        script = self.work / f"{name}.script"
+        write_script(script, events)
+        shot = self.work / f"{name}.memory.png"
+        env = dict(os.environ, BEVEL_DRIVER="memory 640x480x256", BEVEL_INPUT=str(script), BEVEL_SHOT=str(shot))
+        result = subprocess.run([str(self.bin / program)], cwd=self.data, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        if result.returncode != want_status:
+            raise Failure(f"{program} on the memory driver ({name}) ended with status {result.returncode}, "
+                          f"not {want_status}: {result.stdout.strip()}")
+        self.references[name] = read_png(shot)
+        return self.references[name]
+
+    def make_references(self):
+        demo = read_script(self.source / "data/demo.script")
+        presses = [i for i, words in enumerate(demo) if words[0] == "press"]
+        if len(presses) != 15:
+            raise Failure(f"data/demo.script has {len(presses)} presses, not 15")
+        # Up to the move before the last press, and from there on.
+        self.demo_first, self.demo_rest = demo[:presses[-1] - 1], demo[presses[-1] - 1:]
+        self.reference("bevel-demo", "demo-start", [], 2)
+        self.reference("bevel-demo", "demo-14", self.demo_first, 2)
+        self.reference("bevel-demo", "demo-all", demo, 0)
+        # bevel-colors: its colour selector and window keys (as in its memory test), and
+        # the last Esc that ends it.
+        keys = "c q q w a Q z x esc m q q a a esc s r esc esc".split()
+        self.colors_first = [["key", k] for k in keys[:-1]]
+        self.colors_rest = [["key", keys[-1]]]
+        self.reference("bevel-colors", "colors-start", [], 2)
+        self.reference("bevel-colors", "colors-keys", self.colors_first, 2)
+
+    def boot(self, output):
+        sockets = tempfile.mkdtemp(prefix="bevel-vm-")
+        self.sockets = sockets
+        try:
+            self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say,
+                                            getattr(self, "accel", None))
+            self.accel = self.machine.accel
+        except vm.GuestError as error:
+            raise Failure(str(error))
+        say(f"guest up on {self.machine.accel.upper()} in {seconds:.1f} s, output {output[0]}x{output[1]}")
+
+    def shut_down(self):
+        if self.machine:
+            self.machine.stop()
+            self.machine = None
+        shutil.rmtree(getattr(self, "sockets", ""), ignore_errors=True)
+
+    def guest(self, command, timeout=60):
+        status, output = self.machine.run(command, timeout)
+        if status != 0:
+            raise Failure(f"in the guest, '{command}' ended with status {status}: {output.strip()}")
+        return output
+
+    def dump(self, name):
+        path = self.work / f"{name}.ppm"
+        self.machine.screendump(str(path))
+        return read_ppm(path)
+
+    def wait_for_picture(self, name, expected, placement, pointer, timeout, run_name=None):
+        """Screen dumps until one matches; the moment it was taken, or a Failure."""
+        want = shown(expected, placement)
+        started = asked = time.monotonic()
+        found = ["nothing yet"]
+        while time.monotonic() - started < timeout:
+            picture = self.dump(name)
+            found = differences(picture, want, pointer, placement=placement)
+            if not found:
+                return time.monotonic()
+            if run_name and time.monotonic() - asked > 1:
+                if not self.running(run_name):
+                    break
+                asked = time.monotonic()
+        raise Failure(f"{name}: the screen is not the memory driver's picture ({describe(found)}); "
+                      f"see {self.work / (name + '.ppm')}" + self.program_said(run_name))
+
+    def program_said(self, run_name):
+        if not run_name:
+            return ""
+        try:
+            err = (self.work / f"{run_name}.err").read_text().strip()
+        except OSError:
+            err = ""
+        return f"; the program said: {err}" if err else ""
+
+    def running(self, run_name):
+        status, _ = self.machine.run(f"kill -0 ${{pids[{run_name}]}} 2>/dev/null")
+        return status == 0
+
+    def launch(self, run_name, program, driver):
+        setting = shlex.quote(f"BEVEL_DRIVER={driver}") if driver is not None else ""
+        shot = shlex.quote(f"BEVEL_SHOT={self.work / (run_name + '.png')}")
+        launched = time.monotonic()
+        self.guest(f"launch {run_name} {shlex.quote(str(self.data))} {setting} {shot} "
+                   f"{shlex.quote(str(self.bin / program))}")
+        return launched
+
+    def finish(self, run_name, timeout=30):
+        out = self.guest(f"finish {run_name}", timeout)
+        for line in out.splitlines():
+            if line.startswith("@@STATUS "):
+                return int(line.split()[2])
+        raise Failure(f"no status for {run_name}: {out.strip()}")
+
+    def record_figures(self, run_name, first_picture):
+        out = self.guest(f"figures {run_name}")
+        values = dict(re.findall(r"(VmRSS|VmHWM|Threads): (\d+)", out))
+        if len(values) != 3:
+            raise Failure(f"no figures for {run_name}: {out.strip()}")
+        self.figures[run_name] = {
+            "first": first_picture, "rss": int(values["VmRSS"]), "hwm": int(values["VmHWM"]),
+            "threads": int(values["Threads"]),
+        }
+
+    # --- the runs ------------------------------------------------------------------
+
+    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False, replug=False):
+        """One program from its first picture through its input to status 0."""
+        try:
+            self._run_program(run_name, program, driver, placement, device, measure, replug)
+        finally:
+            self.end_if_running(run_name)
+
+    def end_if_running(self, run_name):
+        """A program a failed check left running goes, so the next one gets the display."""
+        if self.machine and self.machine.alive() and self.running(run_name):
+            # SIGTERM first: it gives the terminal back, SIGKILL could not.
+            self.machine.run(f"kill -TERM ${{pids[{run_name}]}}; sleep 2; kill -KILL ${{pids[{run_name}]}} 2>/dev/null; "
+                             f"finish {run_name}")
+
+    def tablets(self):
+        _, out = self.machine.run("grep -c 'Virtio Tablet' /proc/bus/input/devices")
+        return int(out.split()[0]) if out.split() else 0
+
+    def replug_tablet(self):
+        """The tablet unplugged and a new one plugged in while the program runs: the
+        program's clicks then come only through the new device."""
+        self.machine.qmp.command("device_del", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
+        self.tablet_id = "tablet-replugged"
+        self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
+        self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
+        time.sleep(1)  # udev describes it, then libinput adds it
+
+    def poll_guest(self, condition, message, timeout=30):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise Failure(message)
+            time.sleep(0.2)
+
+    def _run_program(self, run_name, program, driver, placement, device, measure, replug=False):
+        first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
+        middle = "demo-14" if program == "bevel-demo" else "colors-keys"
+        start = "demo-start" if program == "bevel-demo" else "colors-start"
+        pointer = Pointer(self.machine, placement, device)
+        launched = self.launch(run_name, program, driver)
+        first_picture = self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE,
+                                              60, run_name) - launched
+        if measure:
+            self.record_figures(run_name, first_picture)
+        if replug:
+            self.replug_tablet()
+        pointer.home()
+        pointer.replay(first)
+        self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 60, run_name)
+        pointer.replay(rest)
+        status = self.finish(run_name)
+        if status != 0:
+            raise Failure(f"{run_name}: status {status}" + self.program_said(run_name))
+        if driver == "verbose":
+            # With no desktop in the guest, the default choice is the console driver.
+            said = (self.work / f"{run_name}.err").read_text()
+            if "bevel: console:" not in said:
+                raise Failure(f"{run_name}: the default choice did not take the console driver: {said.strip()}")
+        if program == "bevel-demo":
+            shot = read_png(self.work / f"{run_name}.png")
+            if differences(shot, self.references["demo-all"]):
+                raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
+        device = f"{device}, unplugged and plugged in again while it ran" if replug else device
+        say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
+            f"matches the memory driver, status 0")
+
+    def sigterm(self, placement):
+        """SIGTERM while the demo waits: tty1 shows its text again and takes keys."""
+        try:
+            self._sigterm(placement)
+        finally:
+            self.end_if_running("sigterm")
+            self.end_if_running("typed")
+
+    def _sigterm(self, placement):
+        before = self.dump("tty1-before")
+        self.launch("sigterm", "bevel-demo", "console")
+        self.wait_for_picture("sigterm-start", self.references["demo-start"], placement, ANYWHERE, 60, "sigterm")
+        Pointer(self.machine, placement, "tablet").replay(self.demo_first[:3])
+        self.guest("kill -TERM ${pids[sigterm]}")
+        status = self.finish("sigterm")
+        if status != 128 + 15:
+            raise Failure(f"after SIGTERM the demo ended with status {status}, not by the signal (143)"
+                          + self.program_said("sigterm"))
+        # fbcon redraws the terminal's text: the same pixels as before the run.
+        started = time.monotonic()
+        while True:
+            after = self.dump("tty1-after")
+            found = differences(after, before)
+            if not found:
+                break
+            if time.monotonic() - started > 10:
+                raise Failure(f"after SIGTERM tty1 does not show its text again ({describe(found)}); "
+                              f"see {self.work / 'tty1-after.ppm'}")
+            time.sleep(0.2)
+        mark = len(self.machine.serial.text)
+        self.guest("typed")
+        if not self.machine.wait_for(r"^@@READING$", 20, mark):
+            raise Failure("the shell that reads tty1 did not start")
+        keys = Pointer(self.machine, placement, "tablet")
+        for c in "bevel ok":
+            keys.key(c)
+        keys.key("enter")
+        typed = self.machine.wait_for(r"^@@TYPED \[(.*)\]$", 20, mark)
+        if not typed or typed.group(1) != "bevel ok":
+            _, mode = self.machine.run("kbd_mode -C /dev/tty1")
+            raise Failure(f"after SIGTERM, what was typed on tty1 read back as "
+                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok' ({mode.strip()})")
+        say(f"SIGTERM: status {status}, tty1 shows its text again and takes typed input")
+
+    def sdl_fullscreen(self, placement):
+        """SDL's own KMS/DRM path, once: its first picture, or a clear message."""
+        try:
+            self._sdl_fullscreen(placement)
+        finally:
+            self.end_if_running("sdl")
+
+    def _sdl_fullscreen(self, placement):
+        launched = self.launch("sdl", "bevel-demo", "sdl fullscreen")
+        try:
+            shown_at = self.wait_for_picture("sdl-start", self.references["demo-start"], placement, ANYWHERE, 120, "sdl")
+        except Failure as failure:
+            if not self.running("sdl"):
+                status = self.finish("sdl")
+                said = (self.work / "sdl.err").read_text().strip()
+                if status != 0 and said and len(said.splitlines()) == 1:
+                    say(f"sdl fullscreen does not open here, with status {status} and one line: {said}")
+                    return
+            raise failure
+        self.record_figures("sdl", shown_at - launched)
+        self.guest("kill -TERM ${pids[sdl]}")
+        status = self.finish("sdl")
+        say(f"sdl fullscreen shows the demo's first picture; SIGTERM ends it with status {status}")
+
+    def console_starts(self, placement, times=3):
+        """bevel-demo's start on the console driver again: the median time to its first
+        picture goes into the figures."""
+        seconds = [self.figures["demo-console"]["first"]] if "demo-console" in self.figures else []
+        for i in range(times):
+            name = f"start-{i}"
+            try:
+                launched = self.launch(name, "bevel-demo", "console")
+                seconds.append(self.wait_for_picture(f"{name}-start", self.references["demo-start"], placement,
+                                                     ANYWHERE, 60, name) - launched)
+            finally:
+                self.end_if_running(name)
+        seconds.sort()
+        if "demo-console" in self.figures:
+            self.figures["demo-console"]["first"] = seconds[len(seconds) // 2]
+            self.figures["demo-console"]["starts"] = seconds
+        say("bevel-demo on console, to its first picture: " + ", ".join(f"{t:.2f} s" for t in seconds))
+
+    def print_figures(self):
+        if not self.figures or self.figures_printed:
+            return
+        self.figures_printed = True
+        say("figures of bevel-demo in the guest (first picture: from the launch to the first screen dump that "
+            "shows it; console: the median of its starts):")
+        print("| driver | first picture | resident (VmRSS) | peak resident (VmHWM) | threads |")
+        print("|---|---|---|---|---|")
+        for name, f in self.figures.items():
+            label = {"demo-console": "`console`", "sdl": "`sdl fullscreen`"}.get(name, name)
+            print(f"| {label} | {f['first']:.2f} s | {f['rss'] / 1024:.1f} MB | {f['hwm'] / 1024:.1f} MB | {f['threads']} |")
+        if "demo-console" in self.figures and "sdl" in self.figures:
+            ratio = self.figures["sdl"]["first"] / self.figures["demo-console"]["first"]
+            print(f"first picture: console {ratio:.1f} x faster than sdl fullscreen")
+        sys.stdout.flush()
+
+    def main(self, args):
+        if not vm.qemu_present():
+            print("vm test: skipped: qemu-system-x86_64 is not installed (scripts/bootstrap installs it)")
+            return 77
+        for tool in ("mmdebstrap", "mke2fs", "busybox", "apt-get"):
+            if not shutil.which(tool):
+                raise Failure(f"{tool} is needed to build the guest image (scripts/bootstrap installs it)")
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.work.mkdir(parents=True)
+        shutil.copy(HERE / "agent.sh", self.work / "agent.sh")
+        started = time.monotonic()
+        try:
+            # The driver modules load their libraries only when opened: ldd must see them too.
+            modules = sorted(self.build.glob("lib*/**/bevel-driver-*.so"))
+            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors", *modules])
+        except (RuntimeError, OSError) as error:
+            raise Failure(f"cannot build the guest image: {error}")
+        say(f"guest image {self.image} ready after {time.monotonic() - started:.1f} s")
+        self.make_references()
+
+        exact = Placement(640, 480, *FRAME)
+        steps = [
+            ("demo-console", lambda: self.run_program("demo-console", "bevel-demo", "console", exact, measure=True)),
+            ("colors-console", lambda: self.run_program("colors-console", "bevel-colors", "console", exact)),
+            ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
+            ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
+            ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
+            ("replug", lambda: self.run_program("demo-replug", "bevel-demo", "console", exact, replug=True)),
+            ("starts", lambda: self.console_starts(exact)),
+            ("sigterm", lambda: self.sigterm(exact)),
+            ("sdl", lambda: self.sdl_fullscreen(exact)),
+        ]
+        # A bigger output: the frame scaled by two and centred, black around.
+        centred = Placement(1400, 1000, *FRAME)
+        later = [("centred", lambda: self.run_program("demo-centred", "bevel-demo", "console", centred))]
+        only = set(args.only.split(",")) if args.only else None
+        failures = []
+        for output, group in (((640, 480), steps), ((1400, 1000), later)):
+            group = [(name, step) for name, step in group if only is None or name in only]
+            if not group:
+                continue
+            self.boot(output)
+            try:
+                for name, step in group:
+                    try:
+                        step()
+                    except Failure as failure:
+                        # The next runs still say what they show, while the guest lives.
+                        say(f"FAILED: {failure}")
+                        failures.append(name)
+                        if not self.machine.alive():
+                            raise
+            finally:
+                self.shut_down()
+        self.print_figures()
+        if failures:
+            raise Failure(f"{len(failures)} of the runs failed: {', '.join(failures)}")
+        # The screen dumps are kept only when something failed.
+        for dump in self.work.glob("*.ppm"):
+            dump.unlink()
+        say(f"passed in {time.monotonic() - started:.0f} s")
+        return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--cache", default=None, help="the guest image cache (default: ~/.cache/bevel-vm)")
+    parser.add_argument("--only", default=None, help="run only these steps (comma-separated names)")
+    args = parser.parse_args()
+    # A SIGTERM (ctest's, or a user's) still ends the guest and cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    test = Test(args)
+    try:
+        return test.main(args)
+    except Failure as failure:
+        test.print_figures()
+        say(f"FAILED: {failure}")
+        return 1
+    finally:
+        test.shut_down()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
