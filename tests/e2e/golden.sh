@@ -3,6 +3,10 @@
 #   golden.sh NAME BIN_DIR DATA_DIR PICTURE           leaves its last picture in PICTURE
 #   golden.sh NAME BIN_DIR DATA_DIR PICTURE COMPARE   and holds it against golden/NAME.png
 #                                                     with the compare tool COMPARE
+# The large Times sizes are rendered from outlines by the system's FreeType, whose
+# releases differ in a few pixels. Where a supported system's fonts give another
+# picture, it is kept as golden/SYSTEM/NAME.png (e.g. golden/debian-13/): the run
+# passes when it equals one of the golden pictures of its name.
 set -euo pipefail
 name=$1 bin=$2 data=$3 picture=$4 compare=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,4 +32,12 @@ status=0
 [ "$status" -eq 0 ] || fail "$program ended with status $status: $(cat "$work/$name.err")"
 [ -s "$picture" ] || fail "$program saved no picture"
 [ -n "$compare" ] || exit 0
+for other in "$here"/golden/*/"$name.png"; do
+  [ -f "$other" ] || continue
+  if "$compare" "$picture" "$other" "$work" "$name" >/dev/null 2>&1; then
+    echo "golden $name: equals $other"
+    rm -f "$work/${name}_err.png" "$work/${name}_diff.png"
+    exit 0
+  fi
+done
 "$compare" "$picture" "$here/golden/$name.png" "$work" "$name"
