@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty(), "a refusal without a reason");
     return 0;
   }
-  FUZZ_CHECK(options.name.empty() || options.name == "memory" || options.name == "sdl", "driver name");
+  FUZZ_CHECK(options.name.empty() || bevel::kit::find_driver(options.name) != nullptr, "driver name");
   FUZZ_CHECK(options.width >= 0 && options.width <= 8192 && options.height >= 0 && options.height <= 8192, "size");
   FUZZ_CHECK((options.width == 0) == (options.height == 0), "width without height");
   FUZZ_CHECK(options.colors == 0 || options.colors == 2 || options.colors == 16 || options.colors == 256 ||

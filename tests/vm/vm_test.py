@@ -477,6 +477,9 @@ class Test:
         if not vm.qemu_present():
             print("vm test: skipped: qemu-system-x86_64 is not installed (scripts/bootstrap installs it)")
             return 77
+        # mke2fs lives in /usr/sbin, which a user's PATH on Debian does not hold.
+        path = os.environ.get("PATH", "")
+        os.environ["PATH"] = ":".join([path, "/usr/sbin", "/sbin"]) if path else "/usr/sbin:/sbin"
         for tool in ("mmdebstrap", "mke2fs", "busybox", "apt-get"):
             if not shutil.which(tool):
                 raise Failure(f"{tool} is needed to build the guest image (scripts/bootstrap installs it)")
