@@ -15,6 +15,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import stat
 import subprocess
@@ -88,6 +89,29 @@ def log(message):
     print(f"guest image: {message}", flush=True)
 
 
+# mmdebstrap makes a root file system owned by root, and mke2fs must read all of it:
+# a user runs those steps through sudo, as the bootstrap does to install packages
+# (without a password: a test has no terminal to ask on), and the image is then
+# handed to the user.
+AS_ROOT = [] if os.geteuid() == 0 else ["sudo", "-n"]
+
+
+def as_root(command, **kwargs):
+    try:
+        return run(AS_ROOT + command, **kwargs)
+    except RuntimeError as error:
+        if AS_ROOT:
+            raise RuntimeError(f"{error}\n(building the guest image needs root: run make test as root, "
+                               "or as a user whose sudo needs no password)") from None
+        raise
+
+
+def remove_tree(path):
+    if AS_ROOT and path.exists():
+        subprocess.run(AS_ROOT + ["rm", "-rf", "--one-file-system", str(path)], check=False)
+    shutil.rmtree(path, ignore_errors=True)
+
+
 def run(command, **kwargs):
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kwargs)
     if result.returncode != 0:
@@ -125,26 +149,26 @@ def ensure_image(cache_root=None, programs=()):
             shutil.rmtree(final, ignore_errors=True)
             os.rename(work, final)
         finally:
-            shutil.rmtree(work, ignore_errors=True)
+            remove_tree(work)
     return final
 
 
 def build(out, packages):
     log(f"building in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
     root = out / "root"
-    run(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
+    as_root(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
          "--aptopt=APT::Install-Recommends \"false\"",
          *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
          "--include=" + ",".join(packages),
          SUITE, str(root), MIRROR])
-    (root / "etc/hostname").write_text("bevel-vm\n")
+    as_root(["sh", "-c", f"echo bevel-vm > {shlex.quote(str(root / 'etc/hostname'))}"])
     kernel = out / "kernel"
     version = fetch_kernel(kernel)
     shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
     make_initramfs(kernel / "lib/modules" / version, out / "initrd.img")
     shutil.rmtree(kernel)
     make_ext4(root, out / "rootfs.ext4")
-    shutil.rmtree(root)
+    remove_tree(root)
     (out / "kernel-version").write_text(version + "\n")
     log(f"built: kernel {version}, root file system {(out / 'rootfs.ext4').stat().st_size // 2**20} MiB")
 
@@ -249,9 +273,11 @@ def make_initramfs(modules_dir, target):
 
 
 def make_ext4(root, target):
-    used = int(run(["du", "-s", "--block-size=1M", str(root)]).split()[0])
+    used = int(as_root(["du", "-s", "--block-size=1M", str(root)]).split()[0])
     size = used + used // 4 + 64
-    run(["mke2fs", "-q", "-t", "ext4", "-L", "bevel-root", "-d", str(root), str(target), f"{size}M"])
+    as_root(["mke2fs", "-q", "-t", "ext4", "-L", "bevel-root", "-d", str(root), str(target), f"{size}M"])
+    if AS_ROOT:
+        as_root(["chown", f"{os.getuid()}:{os.getgid()}", str(target)])
 
 
 if __name__ == "__main__":
