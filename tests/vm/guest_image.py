@@ -25,7 +25,19 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 MIRROR = "http://deb.debian.org/debian"
-SUITE = "bookworm"
+def host_suite():
+    """The guest is of the host's release: it runs the host's build over 9p, whose
+    programs need the host's C library and the packages the host names."""
+    try:
+        for line in pathlib.Path("/etc/os-release").read_text().splitlines():
+            if line.startswith("VERSION_CODENAME=") and line.split("=", 1)[1].strip():
+                return line.split("=", 1)[1].strip().strip('"')
+    except OSError:
+        pass
+    return "bookworm"
+
+
+SUITE = host_suite()
 
 # Beside the packages of the libraries the programs load (found with ldd at build
 # time): libxkbcommon's keymaps, udevd, kbd for chvt and kbd_mode, mount; Mesa for the
@@ -52,6 +64,7 @@ def recipe_key(packages):
     for name in ("guest_image.py", "guest_init"):
         digest.update((HERE / name).read_bytes())
     digest.update(" ".join(sorted(packages)).encode())
+    digest.update(SUITE.encode())
     return digest.hexdigest()[:16]
 
 
