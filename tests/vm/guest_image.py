@@ -1,4 +1,4 @@
-"""The guest of the virtual-machine test: a small Debian 12 root file system, a kernel
+"""The guest of the virtual-machine test: a small Debian root file system of the host's release, a kernel
 and an initramfs of our own, built once and kept in a cache keyed by this recipe.
 
 The root file system comes from mmdebstrap (the essential set plus the libraries the
@@ -70,7 +70,7 @@ def recipe_key(packages):
 
 def packages_of(programs):
     """The Debian packages of the shared libraries the programs load (host and guest
-    are both Debian 12, so the host's package names are the guest's)."""
+    are of one release, so the host's package names are the guest's)."""
     found = set()
     for program in programs:
         for line in run(["ldd", str(program)]).splitlines():

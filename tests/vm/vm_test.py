@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The programs on a bare console, in a virtual machine.
 
-Boots a small Debian 12 guest (tests/vm/guest_image.py) under qemu with a virtio GPU,
+Boots a small Debian guest of the host's release (tests/vm/guest_image.py) under qemu with a virtio GPU,
 a virtio tablet, mouse and keyboard, and the build tree shared read-only. In the guest
 it runs bevel-demo and bevel-colors on the console driver and on the default choice,
 drives them from outside through QMP input events, and compares qemu's screen dumps
