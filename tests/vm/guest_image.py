@@ -12,6 +12,7 @@ needs, loaded in dependency order by `guest_init`, so no module tools run in the
 
 import fcntl
 import hashlib
+import lzma
 import os
 import pathlib
 import re
@@ -204,16 +205,36 @@ def fetch_kernel(folder):
     return version
 
 
+def module_name(path):
+    return path.name.split(".ko")[0].replace("-", "_")
+
+
 def module_files(modules_dir):
-    """Module name (dashes as underscores) -> its .ko file."""
+    """Module name (dashes as underscores) -> its .ko file (.ko.xz where the kernel
+    package compresses them, as Debian 13's does)."""
     found = {}
-    for path in modules_dir.rglob("*.ko"):
-        found[path.stem.replace("-", "_")] = path
+    for pattern in ("*.ko", "*.ko.xz"):
+        for path in modules_dir.rglob(pattern):
+            found[module_name(path)] = path
     return found
 
 
+def module_bytes(path):
+    data = path.read_bytes()
+    return lzma.decompress(data) if path.name.endswith(".xz") else data
+
+
+def builtin_modules(modules_dir):
+    """The modules built into the kernel: nothing to load for them."""
+    try:
+        lines = (modules_dir / "modules.builtin").read_text().splitlines()
+    except OSError:
+        return set()
+    return {module_name(pathlib.Path(line.strip())) for line in lines if line.strip()}
+
+
 def module_depends(path):
-    match = re.search(rb"\0depends=([^\0]*)\0", b"\0" + path.read_bytes())
+    match = re.search(rb"\0depends=([^\0]*)\0", b"\0" + module_bytes(path))
     if not match or not match.group(1):
         return []
     return [name.replace("-", "_") for name in match.group(1).decode().split(",") if name]
@@ -221,10 +242,11 @@ def module_depends(path):
 
 def load_order(modules_dir, wanted):
     files = module_files(modules_dir)
+    builtin = builtin_modules(modules_dir)
     order, seen = [], set()
 
     def visit(name):
-        if name in seen:
+        if name in seen or (name in builtin and name not in files):
             return
         if name not in files:
             raise RuntimeError(f"the kernel has no module {name}")
@@ -280,7 +302,7 @@ def make_initramfs(modules_dir, target):
     archive.file("init", (HERE / "guest_init").read_bytes(), 0o755)
     order = load_order(modules_dir, GUEST_MODULES)
     for name, path in order:
-        archive.file(f"modules/{name}.ko", path.read_bytes())
+        archive.file(f"modules/{name}.ko", module_bytes(path))
     archive.file("modules/order", ("\n".join(name for name, _ in order) + "\n").encode())
     target.write_bytes(archive.finish())
 
