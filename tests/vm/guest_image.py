@@ -179,7 +179,12 @@ def build(out, packages):
     kernel = out / "kernel"
     version = fetch_kernel(kernel)
     shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
-    make_initramfs(kernel / "lib/modules" / version, out / "initrd.img")
+    # Debian 13's kernel package keeps its modules under /usr (the merged /usr).
+    modules = next((d for d in (kernel / "lib/modules" / version, kernel / "usr/lib/modules" / version) if d.is_dir()),
+                   None)
+    if modules is None:
+        raise RuntimeError(f"the kernel package {version} holds no modules folder")
+    make_initramfs(modules, out / "initrd.img")
     shutil.rmtree(kernel)
     make_ext4(root, out / "rootfs.ext4")
     remove_tree(root)
