@@ -29,6 +29,7 @@
 #include "kit/drivers/console_keys.h"
 #include "kit/drivers/console_kms.h"
 #include "kit/drivers/console_picture.h"
+#include "kit/drivers/shown_frame.h"
 #include "kit/drivers/console_vt.h"
 
 namespace bevel::kit {
@@ -295,21 +296,10 @@ class ConsoleDriver final : public Driver {
   // Compares the frame and the palette with what was last converted; the band of
   // rows that must be converted again.
   Band take_frame(const GrFrame& frame) {
-    const size_t row_bytes = size_t(frame.width) * frame.bytes_per_pixel;
-    const bool fresh = shadow_.size() != row_bytes * frame.height;
+    bool fresh = false;
+    const Rows changed = shadow_.take(frame, &fresh);
     Band band;
-    if (fresh) {
-      shadow_.resize(row_bytes * frame.height);
-      band.add(0, frame.height);
-    }
-    for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
-      uint8_t* copy = shadow_.data() + y * row_bytes;
-      if (fresh || std::memcmp(row, copy, row_bytes) != 0) {
-        std::memcpy(copy, row, row_bytes);
-        band.add(y, 1);
-      }
-    }
+    band.add(changed.first, changed.count);
     if (frame.bytes_per_pixel == 1 && take_palette()) band.add(0, frame.height);
     return band;
   }
@@ -527,7 +517,7 @@ class ConsoleDriver final : public Driver {
 
   Placement place_;
   BufferState buffers_[2];
-  std::vector<uint8_t> shadow_;  // the frame as last compared, rows packed
+  ShownFrame shadow_;  // the frame as last compared
   std::array<uint32_t, 256> table_{};
   std::vector<uint32_t> direct_table_;  // RGB555 -> XRGB8888, for the 32768-colour mode
   bool palette_dirty_ = true;

@@ -24,6 +24,7 @@
 
 #include "kit/driver.h"
 #include "kit/drivers/palette_rows.h"
+#include "kit/drivers/shown_frame.h"
 #include "kit/drivers/sdl_display.h"
 #include "kit/drivers/sdl_keys.h"
 
@@ -167,11 +168,6 @@ class SdlDriver final : public Driver {
     Area area() const { return {x, y, PointerShape::width, PointerShape::height}; }
   };
 
-  // A band of frame rows: the first and how many (0: none).
-  struct Rows {
-    int first = 0, count = 0;
-  };
-
   // --- opening ---------------------------------------------------------------------
 
   // The user (SDL_FRAMEBUFFER_ACCELERATION) or the program (that hint, set before the
@@ -253,21 +249,10 @@ class SdlDriver final : public Driver {
   // what changed. The rows from the first changed one to the last must be made again:
   // all of them the first time and after a palette change.
   Rows take_frame(const GrFrame& frame) {
-    const size_t row_bytes = size_t(frame.width) * frame.bytes_per_pixel;
-    const bool fresh = shown_frame_.size() != row_bytes * frame.height;
-    if (fresh) shown_frame_.resize(row_bytes * frame.height);
-    int first = frame.height, last = -1;
-    for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
-      uint8_t* copy = shown_frame_.data() + y * row_bytes;
-      if (fresh || std::memcmp(row, copy, row_bytes) != 0) {
-        std::memcpy(copy, row, row_bytes);
-        first = std::min(first, y);
-        last = y;
-      }
-    }
+    bool fresh = false;
+    const Rows changed = shown_frame_.take(frame, &fresh);
     if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
-    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+    return changed;
   }
 
   bool take_palette() {
@@ -299,13 +284,12 @@ class SdlDriver final : public Driver {
   // frame pixel as a scale x scale block.
   void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
     const int bpp = direct_table_.empty() ? 1 : 2;
-    const size_t row_bytes = size_t(width_) * bpp;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     if (bpp == 1) std::memcpy(table, table_.data(), sizeof table);
     const size_t out_bytes = size_t(area.w) * scale * 4;
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
-      const uint8_t* in = shown_frame_.data() + size_t(area.y + y) * row_bytes + size_t(area.x) * bpp;
+      const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
       if (bpp == 1 && scale == 1 && streamed) {
         convert_indexed_row_streamed(row, in, area.w, table);
       } else if (bpp == 1 && scale == 1) {
@@ -587,7 +571,7 @@ class SdlDriver final : public Driver {
   SDL_Texture* pointer_texture_ = nullptr;
   int width_ = 0, height_ = 0;
 
-  std::vector<uint8_t> shown_frame_;  // the frame as last shown, rows packed
+  ShownFrame shown_frame_;
   std::array<Rgb, 256> shown_palette_{};
   std::array<uint32_t, 256> table_{};   // palette cell -> target pixel
   std::vector<uint32_t> direct_table_;  // RGB555 -> target pixel, for the 32768-colour mode

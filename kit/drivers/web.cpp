@@ -17,6 +17,7 @@
 #include "kit/driver.h"
 #include "kit/drivers/web_keys.h"
 #include "kit/drivers/palette_rows.h"
+#include "kit/drivers/shown_frame.h"
 
 // The page side, web/bevel_web.js.
 extern "C" {
@@ -139,10 +140,6 @@ class WebDriver final : public Driver {
     bool operator==(const Pointer&) const = default;
   };
 
-  struct Rows {
-    int first = 0, count = 0;
-  };
-
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(picture_.data()); }
 
   Pointer current_pointer() const {
@@ -170,21 +167,10 @@ class WebDriver final : public Driver {
   // Keeps a copy of the frame's changed rows; the band from the first to the last
   // must be converted again (all of it the first time and after a palette change).
   Rows take_frame(const GrFrame& frame) {
-    const size_t row_bytes = size_t(frame.width) * frame.bytes_per_pixel;
-    const bool fresh = shown_frame_.size() != row_bytes * frame.height;
-    if (fresh) shown_frame_.resize(row_bytes * frame.height);
-    int first = frame.height, last = -1;
-    for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
-      uint8_t* copy = shown_frame_.data() + y * row_bytes;
-      if (fresh || std::memcmp(row, copy, row_bytes) != 0) {
-        std::memcpy(copy, row, row_bytes);
-        first = std::min(first, y);
-        last = y;
-      }
-    }
+    bool fresh = false;
+    const Rows changed = shown_frame_.take(frame, &fresh);
     if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
-    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+    return changed;
   }
 
   bool take_palette() {
@@ -217,7 +203,7 @@ class WebDriver final : public Driver {
     std::copy(table_.begin(), table_.end(), table);
     for (int y = rows.first; y < rows.first + rows.count; ++y) {
       uint32_t* out = picture_.data() + size_t(y) * width_;
-      const uint8_t* in = shown_frame_.data() + size_t(y) * frame.width * frame.bytes_per_pixel;
+      const uint8_t* in = shown_frame_.row(y);
       if (frame.bytes_per_pixel == 1) {
         convert_indexed_row(out, in, frame.width, table);
       } else {
@@ -281,7 +267,7 @@ class WebDriver final : public Driver {
   DriverOptions options_;
   bool open_ = false;
   int width_ = 0, height_ = 0;
-  std::vector<uint8_t> shown_frame_;  // the frame as last converted, rows packed
+  ShownFrame shown_frame_;
   std::vector<uint32_t> picture_;     // the frame as the page shows it, RGBA
   std::array<uint32_t, 256> table_{};  // palette cell -> RGBA; 0: not yet made
   std::vector<uint32_t> direct_table_;  // RGB555 -> RGBA, for the 32768-colour mode

@@ -1,0 +1,52 @@
+// The frame as a driver last showed it, rows packed: which rows changed since. Shared
+// by the drivers that convert the frame at every presentation (sdl, console, web).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bevel/kit.h"
+
+namespace bevel::kit {
+
+// A band of frame rows: the first and how many (0: none).
+struct Rows {
+  int first = 0, count = 0;
+};
+
+class ShownFrame {
+ public:
+  // Copies the rows of `frame` that differ from the copy, and gives the band from the
+  // first of them to the last. The whole frame, with *fresh set, when there was no
+  // copy of its size: nothing of it was shown yet.
+  Rows take(const GrFrame& frame, bool* fresh) {
+    row_bytes_ = size_t(frame.width) * frame.bytes_per_pixel;
+    *fresh = rows_.size() != row_bytes_ * frame.height;
+    if (*fresh) rows_.resize(row_bytes_ * frame.height);
+    int first = frame.height, last = -1;
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
+      uint8_t* copy = rows_.data() + size_t(y) * row_bytes_;
+      if (*fresh || std::memcmp(row, copy, row_bytes_) != 0) {
+        std::memcpy(copy, row, row_bytes_);
+        first = std::min(first, y);
+        last = y;
+      }
+    }
+    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+  }
+
+  // Forgets the copy: the next take gives the whole frame.
+  void clear() { rows_.clear(); }
+
+  // Row y of the copy.
+  const uint8_t* row(int y) const { return rows_.data() + size_t(y) * row_bytes_; }
+
+ private:
+  std::vector<uint8_t> rows_;
+  size_t row_bytes_ = 0;
+};
+
+}  // namespace bevel::kit
