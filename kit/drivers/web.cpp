@@ -191,10 +191,9 @@ class WebDriver final : public Driver {
   // the kit's saved pictures agree.
   void build_direct_table() {
     direct_table_.resize(32768);
-    for (int v = 0; v < 32768; ++v) {
-      int r = 0, g = 0, b = 0;
-      GrQueryColor(v, &r, &g, &b);
-      direct_table_[v] = rgba(uint8_t(r), uint8_t(g), uint8_t(b));
+    for (uint32_t v = 0; v < 32768; ++v) {
+      const Rgb c = rgb_of_rgb555(v);
+      direct_table_[v] = rgba(c.r, c.g, c.b);
     }
   }
 
