@@ -6,7 +6,6 @@
 
 #include "bevel/text.h"
 
-
 DataFile::DataFile(const char* name) : std::istream(nullptr) {
   // The font layer's open: only a regular file, and the open never waits (a FIFO).
   buffer_.fd = _GrFileOpen(name);
