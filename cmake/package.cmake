@@ -17,7 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME bevel-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${BEVEL_DEB_DEV_DEPENDS}")
+# bevel.pc is of use only with a pkg-config, which the -dev packages of what the
+# libraries link do not all bring.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${BEVEL_DEB_DEV_DEPENDS}, pkgconf | pkg-config")
 # Under the summary line (the project's description), the long description.
 set(CPACK_DEBIAN_DEV_DESCRIPTION "The graphics kit, the text layer and the toolkit of bevel, a small windowing toolkit
 for palettized frame buffers, as static libraries, with their headers as
