@@ -2,7 +2,7 @@
 // interface, so that they can put a driver of their own in place (kit_use_driver),
 // feed input as a driver does (kit_post_*), read the frame (kit_frame), parse the
 // BEVEL_DRIVER setting and make a driver of the table by name. Programs never include
-// this; kit sources include kit/driver.h itself.
+// this; kit sources include kit/driver/driver.h itself.
 #pragma once
 
-#include "kit/driver.h"
+#include "kit/driver/driver.h"

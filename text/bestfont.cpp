@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bevel/text.h"
-#include "kit/le_bytes.h"
+#include "common/le_bytes.h"
 
 namespace {
 

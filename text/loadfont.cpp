@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "bevel/text.h"
-#include "kit/le_bytes.h"
-#include "text/fnt_limits.h"
+#include "common/le_bytes.h"
+#include "common/fnt_limits.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "bevel/text.h"
-#include "kit/le_bytes.h"
-#include "text/fnt_limits.h"
+#include "common/le_bytes.h"
+#include "common/fnt_limits.h"
 #include "tools/safefile.h"
 
 namespace fnt {

@@ -8,7 +8,7 @@
 #include FT_FREETYPE_H
 #include FT_BDF_H
 
-#include "text/fnt_limits.h"
+#include "common/fnt_limits.h"
 #include "tools/safefile.h"
 
 namespace fnt {

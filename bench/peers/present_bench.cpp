@@ -12,7 +12,7 @@
 #include "bench/peers/frames.h"
 #include "kit/test_support.h"
 #include "bevel/kit.h"
-#include "kit/drivers/palette_rows.h"
+#include "kit/drivers/common/palette_rows.h"
 
 namespace bevel::bench {
 namespace {

@@ -2,7 +2,7 @@
 // capability bitmasks of real kinds of devices.
 #include <gtest/gtest.h>
 
-#include "kit/drivers/console_input.h"
+#include "kit/drivers/console/console_input.h"
 
 namespace {
 

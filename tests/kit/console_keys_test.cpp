@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kit/drivers/console_keys.h"
+#include "kit/drivers/console/console_keys.h"
 #include "bevel/kit.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/drivers/console_picture.h"
+#include "kit/drivers/console/console_picture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/drivers/console_vt.h"
+#include "kit/drivers/console/console_vt.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "kit/glyph.h"
+#include "kit/draw/glyph.h"
 #include "bevel/kit.h"
 
 namespace {

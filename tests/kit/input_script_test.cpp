@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/drivers/input_script.h"
+#include "kit/input/input_script.h"
 #include "bevel/kit.h"
 
 namespace {

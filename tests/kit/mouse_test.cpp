@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/test_support.h"
-#include "kit/input.h"
+#include "kit/input/input.h"
 #include "bevel/kit.h"
 
 namespace {

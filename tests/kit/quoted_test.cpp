@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/quoted.h"
+#include "kit/core/quoted.h"
 
 namespace {
 

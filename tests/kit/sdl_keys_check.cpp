@@ -1,6 +1,6 @@
 // The sdl driver's key table without a display: SDL key presses and UTF-8 text input
 // turned into the kit's key codes.
-#include "kit/drivers/sdl_keys.h"
+#include "kit/drivers/sdl/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The web driver's key table, natively: browser key names (KeyboardEvent.key) and
 // modifiers turned into the kit's key codes.
-#include "kit/drivers/web_keys.h"
+#include "kit/drivers/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

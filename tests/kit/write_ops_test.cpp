@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "kit/fill.h"
-#include "kit/glyph.h"
+#include "kit/draw/fill.h"
+#include "kit/draw/glyph.h"
 #include "bevel/kit.h"
 
 namespace {

@@ -1,0 +1,110 @@
+// The kit's own state: the screen of the current mode, its frame and palette, the
+// current context, and the driver. One of each for the process: the display is one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "kit/driver/driver.h"
+#include "bevel/kit.h"
+
+namespace bevel::kit {
+
+enum class CellUse : uint8_t { free_cell, fixed, shared, private_cell };
+
+struct Palette {
+  std::array<Rgb, 256> rgb{};
+  std::array<CellUse, 256> use{};
+  std::array<int, 256> refs{};  // holders of a shared cell
+};
+
+struct Screen {
+  int mode = 1;
+  bool graphics = false;
+  int colors = 16;        // colour count of the mode
+  uint32_t pixel_mask = 0;  // the bits a pixel holds: colors - 1
+  // The frame's pixels, 8-byte aligned. A plain pointer keeps Screen trivially
+  // destructible: a program's static destructors may still switch modes at exit.
+  uint64_t* storage = nullptr;
+  GrFrame frame;
+  GrContext screen_context;
+  GrContext current;      // a copy: the clip box calls change it, not the caller's
+  Palette palette;
+  bool filming = false;   // BEVEL_FILM is open: every presentation is looked at
+};
+
+// Constant-initialised, so it is there before any static constructor of a program
+// runs and outlives every static destructor.
+static_assert(std::is_trivially_destructible_v<Screen>);
+extern constinit Screen g_screen;
+inline Screen& screen() { return g_screen; }
+
+// The driver of the run, made on first use from BEVEL_DRIVER.
+Driver& driver();
+// The driver if it has been made, else null (for leaving graphics mode on a fatal
+// error raised while the driver is being made).
+Driver* driver_if_made();
+// When the driver was the default choice and could not open a mode, the memory
+// driver takes its place: true if it did.
+bool fall_back_to_memory();
+// BEVEL_DRIVER, parsed once for the run.
+const DriverOptions& driver_options();
+// What a driver made now is given: BEVEL_DRIVER and the input script's path.
+DriverOptions options_for_new_driver();
+// An environment setting naming a file (BEVEL_SHOT...), read at the time of use;
+// empty when not set.
+std::string file_setting(const char* name);
+
+// Called by a mode switch: the mouse set-up goes away.
+void mouse_take_down();
+// Clears the palette for a mode with `colors` colours.
+void palette_reset(int colors);
+
+// Back to text mode (mode 1) if in graphics mode, saving BEVEL_SHOT first if asked.
+void leave_graphics(bool save_shot);
+
+// A fatal kit error: text mode, one line on stderr, exit with status.
+[[noreturn]] void fatal(int status, const std::string& message);
+
+// The status of a run whose screen picture (BEVEL_SHOT) could not be saved, unless the
+// kit ends it with an error status of its own.
+constexpr int kShotNotSavedStatus = 3;
+// BEVEL_SHOT could not be saved: the run's status will say so.
+void note_shot_not_saved();
+// Makes sure the end of the process finishes the film and the recording (and gives
+// the status of a lost picture). Called before the driver is made, so that it runs
+// after the driver has left graphics mode at exit.
+void register_run_end();
+
+// BEVEL_RECORD and BEVEL_FILM, settings of their own (kit/core/settings.cpp).
+std::string record_setting();
+std::string film_setting();
+// The text of BEVEL_DRIVER, for the recording's first line.
+std::string driver_setting_text();
+
+// A graphics mode is on, its frame made and its driver open: the recording and the film
+// start at the first one (a path that cannot be written ends the program) and note
+// every later one.
+void recording_mode_set();
+void film_mode_set();
+// The recorded run ends as a closed window ends it.
+void record_close();
+// The frame as it is now, for the film, before the mode that holds it goes.
+void film_frame();
+// The end of the process: the film gets its last frame and its trailer, the recording
+// its last line.
+void finish_film();
+void finish_recording();
+
+// The kit asks the driver to present (and to deliver input) through here, so that the
+// film sees every frame a driver shows; a wait repeated with nothing drawn in between
+// may call the driver directly. One test when nothing is filmed.
+inline void pump_driver(int timeout_ms) {
+  if (screen().filming) [[unlikely]]
+    film_frame();
+  driver().pump(timeout_ms);
+}
+
+}  // namespace bevel::kit

@@ -1,0 +1,42 @@
+// The kit's settings, read here and nowhere else: BEVEL_DRIVER once for the run, and
+// the files the kit reads or writes (BEVEL_INPUT, BEVEL_SHOT, BEVEL_RECORD, BEVEL_FILM)
+// when they are needed.
+// Drivers get what they need through their options.
+#include <cstdlib>
+
+#include "kit/core/quoted.h"
+#include "kit/core/screen.h"
+
+namespace bevel::kit {
+
+std::string file_setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+bool desktop_display_named() {
+  return !file_setting("DISPLAY").empty() || !file_setting("WAYLAND_DISPLAY").empty();
+}
+
+const DriverOptions& driver_options() {
+  static const DriverOptions options = [] {
+    DriverOptions o;
+    const std::string text = file_setting("BEVEL_DRIVER");
+    std::string error;
+    if (!parse_driver_options(text, &o, &error)) fatal(1, "bevel: BEVEL_DRIVER=" + quoted(text) + ": " + error);
+    return o;
+  }();
+  return options;
+}
+
+std::string record_setting() { return file_setting("BEVEL_RECORD"); }
+std::string film_setting() { return file_setting("BEVEL_FILM"); }
+std::string driver_setting_text() { return file_setting("BEVEL_DRIVER"); }
+
+DriverOptions options_for_new_driver() {
+  DriverOptions o = driver_options();
+  o.input_path = file_setting("BEVEL_INPUT");
+  return o;
+}
+
+}  // namespace bevel::kit

@@ -1,0 +1,125 @@
+// BEVEL_DRIVER's words: a driver of the table, a mode size, and the drivers' options.
+#include <charconv>
+#include <vector>
+
+#include "kit/driver/driver.h"
+#include "kit/core/mode_limits.h"
+#include "kit/core/quoted.h"
+
+namespace bevel::kit {
+namespace {
+
+constexpr int kMaxScale = 16;
+
+bool to_int(std::string_view s, int* out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty() && s[0] != '-' && s[0] != '+';
+}
+
+std::string driver_names() {
+  std::string names;
+  for (const DriverEntry* e : driver_table()) {
+    if (!names.empty()) names += ", ";
+    names += e->name;
+  }
+  return names;
+}
+
+bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    size_t x = w.find('x', start);
+    parts.push_back(w.substr(start, x == std::string_view::npos ? std::string_view::npos : x - start));
+    if (x == std::string_view::npos) break;
+    start = x + 1;
+  }
+  int v[3] = {0, 0, 0};
+  bool ok = parts.size() == 2 || parts.size() == 3;
+  for (size_t i = 0; ok && i < parts.size(); ++i) ok = to_int(parts[i], &v[i]);
+  if (!ok) {
+    *error = "bad mode " + quoted(w) + " (WIDTHxHEIGHT or WIDTHxHEIGHTxCOLOURS)";
+    return false;
+  }
+  if (!valid_mode_side(v[0]) || !valid_mode_side(v[1])) {
+    *error = "size " + quoted(w) + " out of range (1 to " + std::to_string(kMaxModeSide) + " pixels a side)";
+    return false;
+  }
+  if (parts.size() == 3 && !valid_mode_colors(v[2])) {
+    *error = "unsupported colour count " + std::to_string(v[2]) + " (2, 16, 256 or 32768)";
+    return false;
+  }
+  if (o->width != 0) {
+    *error = "two modes given (" + std::to_string(o->width) + "x" + std::to_string(o->height) + " and " +
+             quoted(w) + ")";
+    return false;
+  }
+  o->width = v[0], o->height = v[1], o->colors = parts.size() == 3 ? v[2] : 0;
+  return true;
+}
+
+// A word "KEY=VALUE" whose value is a name: not empty, no further '='.
+bool parse_name_value(std::string_view w, size_t key_length, std::string* out, std::string* error) {
+  std::string_view value = w.substr(key_length + 1);
+  if (value.empty() || value.find('=') != std::string_view::npos) {
+    *error = "bad " + std::string(w.substr(0, key_length)) + " " + quoted(value);
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
+  if (const DriverEntry* e = find_driver(w)) {
+    if (!o->name.empty()) {
+      *error = "two drivers named (" + o->name + " and " + e->name + ")";
+      return false;
+    }
+    o->name = e->name;
+    return true;
+  }
+  if (w == "fullscreen") {
+    o->fullscreen = true;
+    return true;
+  }
+  if (w == "verbose") {
+    o->verbose = true;
+    return true;
+  }
+  if (w.starts_with("scale=")) {
+    if (!to_int(w.substr(6), &o->scale) || o->scale < 1 || o->scale > kMaxScale) {
+      *error = "bad scale " + quoted(w.substr(6)) + " (1 to " + std::to_string(kMaxScale) + ")";
+      return false;
+    }
+    return true;
+  }
+  if (w.starts_with("adapter=")) {
+    if (!to_int(w.substr(8), &o->adapter) || o->adapter > 255) {
+      *error = "bad adapter " + quoted(w.substr(8)) + " (0 to 255)";
+      return false;
+    }
+    return true;
+  }
+  if (w.starts_with("output=")) return parse_name_value(w, 6, &o->output, error);
+  if (w.starts_with("keymap=")) return parse_name_value(w, 6, &o->keymap, error);
+  if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
+  *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
+           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; verbose)";
+  return false;
+}
+
+}  // namespace
+
+bool parse_driver_options(std::string_view text, DriverOptions* out, std::string* error) {
+  *out = DriverOptions{};
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (start == i) break;
+    if (!parse_word(text.substr(start, i - start), out, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace bevel::kit

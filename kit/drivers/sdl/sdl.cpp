@@ -1,0 +1,618 @@
+// The sdl driver: the kit's frame in an SDL window (X11, Wayland), or on the whole
+// screen of a bare console (SDL's KMS/DRM back end) with "fullscreen". Built as a
+// module of its own (bevel-driver-sdl.so), loaded only when this driver is tried.
+//
+// The frame is never drawn into here. At every presentation the band of rows that
+// changed is converted through the palette, integer-scaled, one of two ways chosen
+// when the window opens:
+//   surface: straight into the window's own surface, then only the changed rows are
+//            sent to the display (SDL_UpdateWindowSurfaceRects). Where the display
+//            has no GPU this is one conversion and one copy; no renderer is made, so
+//            no GL library (Mesa's llvmpipe and its thread a core) is ever loaded.
+//   texture: into a streaming texture that the GPU scales and shows, with the
+//            pointer as a texture of its own.
+// On the surface the pointer is painted over the converted frame and the rows
+// under it are converted again when it moves; a palette change shows on pixels
+// already drawn either way.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kit/driver/driver.h"
+#include "kit/drivers/common/palette_rows.h"
+#include "kit/drivers/common/shown_frame.h"
+#include "kit/drivers/sdl/sdl_display.h"
+#include "kit/drivers/sdl/sdl_keys.h"
+
+namespace bevel::kit {
+namespace {
+
+uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
+
+bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+enum class Path { texture, surface };
+
+// A frame rectangle, in frame pixels.
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  Area cut(int width, int height) const {
+    const int x1 = std::max(x, 0), y1 = std::max(y, 0);
+    const int x2 = std::min(x + w, width), y2 = std::min(y + h, height);
+    return {x1, y1, x2 - x1, y2 - y1};
+  }
+  bool meets(const Area& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+class SdlDriver final : public Driver {
+ public:
+  explicit SdlDriver(const DriverOptions& options) : options_(options) {}
+  ~SdlDriver() override {
+    close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  const char* name() const override { return "sdl"; }
+
+  bool open(const GrFrame& frame, std::string* error) override {
+    close();
+    width_ = frame.width;
+    height_ = frame.height;
+    const int scale = std::max(1, options_.scale);
+    const Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    window_ = SDL_CreateWindow("bevel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale,
+                               height_ * scale, flags);
+    bool ready = window_ != nullptr;
+    if (ready) {
+      name_lost_display(window_);
+      path_ = presentation_path();
+      ready = path_ == Path::surface ? open_surface() : open_texture();
+      // A window surface of a shape this driver does not write (not 32 bits a pixel):
+      // SDL's renderer converts for it.
+      if (!ready && path_ == Path::surface) {
+        path_ = Path::texture;
+        ready = open_texture();
+      }
+    }
+    if (!ready) {
+      *error = std::string("cannot open a ") + std::to_string(width_) + "x" + std::to_string(height_) +
+               " window: " + SDL_GetError();
+      close();
+      return false;
+    }
+    if (options_.verbose) say_how();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    direct_table_.clear();
+    if (frame.bytes_per_pixel == 2) build_direct_table();
+    return true;
+  }
+
+  void close() override {
+    if (pointer_texture_) SDL_DestroyTexture(pointer_texture_);
+    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+      SDL_StopTextInput();
+      SDL_ShowCursor(SDL_ENABLE);
+      SDL_DestroyWindow(window_);  // the window surface goes with it
+    }
+    pointer_texture_ = nullptr;
+    frame_texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    surface_ = nullptr;
+    // A new window starts from nothing shown.
+    shown_frame_.clear();
+    shown_pointer_ = Pointer{};
+    palette_dirty_ = true;
+    rerender_ = true;
+  }
+
+  bool has_mouse() override { return true; }
+
+  void pump(int timeout_ms) override {
+    present();
+    const Uint32 start = SDL_GetTicks();
+    int posted = drain();
+    while (posted == 0 && timeout_ms != 0) {
+      SDL_Event event;
+      int got;
+      if (timeout_ms < 0) {
+        got = SDL_WaitEvent(&event);
+      } else {
+        const int left = timeout_ms - int(SDL_GetTicks() - start);
+        if (left <= 0) break;
+        got = SDL_WaitEventTimeout(&event, left);
+      }
+      if (!got) {
+        if (timeout_ms < 0) kit_end_program(1, std::string("bevel: sdl driver: waiting for input failed: ") + SDL_GetError());
+        break;
+      }
+      posted += handle(event) + drain();
+      if (rerender_) present();
+    }
+  }
+
+  void present() override {
+    const GrFrame* frame = kit_frame();
+    if (!window_ || !frame || frame->width != width_ || frame->height != height_) return;
+    if (path_ == Path::surface && !take_surface()) return;
+    const Rows changed = take_frame(*frame);
+    const Pointer pointer = current_pointer();
+    if (changed.count == 0 && !rerender_ && pointer == shown_pointer_) return;
+    if (path_ == Path::surface) {
+      present_on_surface(changed, pointer);
+    } else {
+      present_through_texture(*frame, changed, pointer);
+    }
+    shown_pointer_ = pointer;
+    rerender_ = false;
+  }
+
+  void palette_changed() override { palette_dirty_ = true; }
+
+ private:
+  struct Pointer {
+    bool visible = false;
+    int x = 0, y = 0;
+    uint32_t fill = 0, outline = 0;  // 0xFFRRGGBB; 0: not yet made
+    bool operator==(const Pointer&) const = default;
+    Area area() const { return {x, y, PointerShape::width, PointerShape::height}; }
+  };
+
+  // --- opening ---------------------------------------------------------------------
+
+  // The user (SDL_FRAMEBUFFER_ACCELERATION) or the program (that hint, set before the
+  // window opens) decides where it is set; else whether the display has a GPU.
+  Path presentation_path() const {
+    const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    if (hint != nullptr && *hint != '\0') {
+      return (*hint == '0' || SDL_strcasecmp(hint, "false") == 0) ? Path::surface : Path::texture;
+    }
+    return display_has_gpu(window_) ? Path::texture : Path::surface;
+  }
+
+  bool open_surface() {
+    // Without the hint SDL would make a GL context just to decide how to back the
+    // surface, loading the GL libraries this path exists to avoid.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr || surface_->format->BytesPerPixel != 4) {
+      surface_ = nullptr;
+      return false;
+    }
+    surface_format_ = surface_->format->format;
+    return true;
+  }
+
+  bool open_texture() {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return false;
+    frame_texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    pointer_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         PointerShape::width, PointerShape::height);
+    if (!frame_texture_ || !pointer_texture_) return false;
+    SDL_SetTextureBlendMode(pointer_texture_, SDL_BLENDMODE_BLEND);
+    return true;
+  }
+
+  void say_how() const {
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (path_ == Path::surface) {
+      std::fprintf(stderr, "bevel: sdl driver: %s, %dx%d: converting straight into the window surface (%s)\n",
+                   video, width_, height_, SDL_GetPixelFormatName(surface_format_));
+      return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::fprintf(stderr, "bevel: sdl driver: %s, %dx%d: converting into a streaming texture of the %s renderer%s\n",
+                 video, width_, height_, info.name != nullptr ? info.name : "?",
+                 (info.flags & SDL_RENDERER_ACCELERATED) ? "" : " (software)");
+  }
+
+  // --- the frame and the palette ---------------------------------------------------
+
+  // The window's surface as it is now: a resize makes a new one, which holds nothing
+  // of the frame yet. false when SDL has none to give.
+  bool take_surface() {
+    SDL_Surface* now = SDL_GetWindowSurface(window_);
+    if (now == nullptr || now->format->BytesPerPixel != 4) return false;
+    if (now != surface_ || surface_stale_ || now->format->format != surface_format_) {
+      if (now->format->format != surface_format_) palette_dirty_ = true;
+      surface_ = now;
+      surface_format_ = now->format->format;
+      surface_stale_ = false;
+      shown_frame_.clear();
+      rerender_ = true;
+      if (!direct_table_.empty()) build_direct_table();
+    }
+    return true;
+  }
+
+  // A colour as the target stores it: the window surface's format, or the texture's
+  // (RGB888).
+  uint32_t target_pixel(uint8_t r, uint8_t g, uint8_t b) const {
+    return path_ == Path::surface ? SDL_MapRGB(surface_->format, r, g, b) : pack(r, g, b);
+  }
+
+  // Compares the frame and the palette with what was last shown and keeps a copy of
+  // what changed. The rows from the first changed one to the last must be made again:
+  // all of them the first time and after a palette change.
+  Rows take_frame(const GrFrame& frame) {
+    bool fresh = false;
+    const Rows changed = shown_frame_.take(frame, &fresh);
+    if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
+    return changed;
+  }
+
+  bool take_palette() {
+    const Rgb* palette = kit_palette();
+    bool changed = palette_dirty_;
+    for (int i = 0; i < 256; ++i) {
+      if (palette_dirty_ || !same_rgb(palette[i], shown_palette_[i])) {
+        shown_palette_[i] = palette[i];
+        table_[i] = target_pixel(palette[i].r, palette[i].g, palette[i].b);
+        changed = true;
+      }
+    }
+    palette_dirty_ = false;
+    return changed;
+  }
+
+  // RGB555 pixels expand exactly as the kit reports their colour, so the window
+  // and the kit's saved pictures agree.
+  void build_direct_table() {
+    direct_table_.resize(32768);
+    for (uint32_t v = 0; v < 32768; ++v) {
+      const Rgb c = rgb_of_rgb555(v);
+      direct_table_[v] = target_pixel(c.r, c.g, c.b);
+    }
+  }
+
+  // Converts the frame rows of `area` (as last taken) into `out`, a 32-bit image
+  // of `pitch` bytes a row whose top-left pixel shows the area's top-left one, each
+  // frame pixel as a scale x scale block.
+  void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
+    const int bpp = direct_table_.empty() ? 1 : 2;
+    uint32_t table[256];  // a copy of its own: see convert_indexed_row
+    if (bpp == 1) std::memcpy(table, table_.data(), sizeof table);
+    const size_t out_bytes = size_t(area.w) * scale * 4;
+    for (int y = 0; y < area.h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
+      const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
+      if (bpp == 1 && scale == 1 && streamed) {
+        convert_indexed_row_streamed(row, in, area.w, table);
+      } else if (bpp == 1 && scale == 1) {
+        convert_indexed_row(row, in, area.w, table);
+      } else if (bpp == 1) {
+        convert_indexed_row_scaled(row, in, area.w, table, scale);
+      } else if (scale == 1 && streamed) {
+        convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data());
+      } else {
+        convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data(), scale);
+      }
+      for (int k = 1; k < scale; ++k) std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * pitch, row, out_bytes);
+    }
+    if (streamed) finish_streamed_rows();
+  }
+
+  // --- the pointer -------------------------------------------------------------------
+
+  Pointer current_pointer() const {
+    const MouseCursorState state = MouseGetCursorState();
+    Pointer p;
+    // Over another window the arrow would only be a stale copy: the real pointer
+    // has left, and nothing of the frame should be hidden by it.
+    p.visible = state.shown && SDL_GetMouseFocus() == window_;
+    if (!p.visible) return p;
+    p.x = state.x;
+    p.y = state.y;
+    p.fill = pointer_rgb(state.fg);
+    p.outline = pointer_rgb(state.bg);
+    return p;
+  }
+
+  // The colour a pointer colour number shows, opaque. A number that names no colour
+  // (a failed colour lookup passes -1 along) shows what a pixel of its low bits shows.
+  uint32_t pointer_rgb(int color) const {
+    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
+    const Rgb c = direct_table_.empty() ? kit_palette()[v] : rgb_of_rgb555(v);
+    return 0xFF000000u | pack(c.r, c.g, c.b);
+  }
+
+  // The arrow's pixel (x, y): 1 fill, 2 outline, 0 transparent.
+  static int arrow_pixel(int x, int y) {
+    const PointerShape& shape = kit_pointer_shape();
+    const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - x));
+    return (shape.fill[y] & bit) ? 1 : (shape.outline[y] & bit) ? 2 : 0;
+  }
+
+  // --- the surface path ------------------------------------------------------------
+
+  // Where the frame lands in an output of out_w x out_h pixels: centred, scaled by
+  // the largest whole factor that fits (no more than asked for, unless full screen),
+  // never below 1.
+  SDL_Rect placement(int out_w, int out_h) const {
+    int scale = std::min(out_w / width_, out_h / height_);
+    if (!options_.fullscreen) scale = std::min(scale, std::max(1, options_.scale));
+    scale = std::max(1, scale);
+    return {(out_w - width_ * scale) / 2, (out_h - height_ * scale) / 2, width_ * scale, height_ * scale};
+  }
+
+  SDL_Rect on_surface(const SDL_Rect& dst, const Area& a) const {
+    const int scale = dst.w / width_;
+    return {dst.x + a.x * scale, dst.y + a.y * scale, a.w * scale, a.h * scale};
+  }
+
+  uint8_t* surface_pixel(int x, int y) const {
+    return static_cast<uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch + size_t(x) * 4;
+  }
+
+  void paint_area(const SDL_Rect& dst, const Area& area) {
+    if (area.empty()) return;
+    const SDL_Rect at = on_surface(dst, area);
+    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, true);
+  }
+
+  // The arrow over the frame, cut at the frame's edges like anything drawn on the screen.
+  void paint_pointer(const SDL_Rect& dst, const Pointer& p) {
+    const int scale = dst.w / width_;
+    const uint32_t fill = SDL_MapRGB(surface_->format, uint8_t(p.fill >> 16), uint8_t(p.fill >> 8), uint8_t(p.fill));
+    const uint32_t outline =
+        SDL_MapRGB(surface_->format, uint8_t(p.outline >> 16), uint8_t(p.outline >> 8), uint8_t(p.outline));
+    const Area shown = p.area().cut(width_, height_);
+    for (int y = shown.y; y < shown.y + shown.h; ++y) {
+      for (int x = shown.x; x < shown.x + shown.w; ++x) {
+        const int kind = arrow_pixel(x - p.x, y - p.y);
+        if (kind == 0) continue;
+        const uint32_t v = kind == 1 ? fill : outline;
+        for (int k = 0; k < scale; ++k) {
+          auto* out = reinterpret_cast<uint32_t*>(surface_pixel(dst.x + x * scale, dst.y + y * scale + k));
+          std::fill(out, out + scale, v);
+        }
+      }
+    }
+  }
+
+  // Black around a frame that does not fill the window.
+  void clear_borders(const SDL_Rect& dst) {
+    const uint32_t black = SDL_MapRGB(surface_->format, 0, 0, 0);
+    const SDL_Rect borders[4] = {{0, 0, surface_->w, dst.y},
+                                 {0, dst.y + dst.h, surface_->w, surface_->h - dst.y - dst.h},
+                                 {0, dst.y, dst.x, dst.h},
+                                 {dst.x + dst.w, dst.y, surface_->w - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& r : borders) {
+      if (r.w > 0 && r.h > 0) SDL_FillRect(surface_, &r, black);
+    }
+  }
+
+  void present_on_surface(Rows changed, const Pointer& pointer) {
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    const SDL_Rect dst = placement(surface_->w, surface_->h);
+    const Area band = {0, changed.first, width_, changed.count};
+    const bool moved = pointer != shown_pointer_;
+    SDL_Rect sent[3];
+    int count = 0;
+    if (rerender_) clear_borders(dst);
+    // Where the arrow was, the frame shows again; where it is, it goes on top.
+    if (shown_pointer_.visible && moved) {
+      const Area under = shown_pointer_.area().cut(width_, height_);
+      if (!under.empty()) {
+        paint_area(dst, under);
+        sent[count++] = on_surface(dst, under);
+      }
+    }
+    if (!band.empty()) {
+      paint_area(dst, band);
+      sent[count++] = on_surface(dst, band);
+    }
+    const Area over = pointer.area().cut(width_, height_);
+    if (pointer.visible && !over.empty() && (moved || over.meets(band) || rerender_)) {
+      paint_pointer(dst, pointer);
+      sent[count++] = on_surface(dst, over);
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (rerender_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (count > 0) {
+      SDL_UpdateWindowSurfaceRects(window_, sent, count);
+    }
+  }
+
+  // --- the texture path ------------------------------------------------------------
+
+  void present_through_texture(const GrFrame& frame, Rows changed, const Pointer& pointer) {
+    if (changed.count > 0) upload_frame(frame, changed);
+    if (pointer.visible && (pointer.fill != shown_pointer_.fill || pointer.outline != shown_pointer_.outline)) {
+      upload_pointer(pointer);
+    }
+    render(pointer);
+  }
+
+  void upload_frame(const GrFrame& frame, Rows rows) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect band = {0, rows.first, frame.width, rows.count};
+    if (SDL_LockTexture(frame_texture_, &band, &pixels, &pitch) != 0) return;
+    // SDL copies the texture next: its lines are best left in the cache.
+    convert_area({0, rows.first, frame.width, rows.count}, static_cast<uint8_t*>(pixels), pitch, 1, false);
+    SDL_UnlockTexture(frame_texture_);
+  }
+
+  void upload_pointer(const Pointer& pointer) {
+    std::array<uint32_t, PointerShape::width * PointerShape::height> pixels{};
+    for (int y = 0; y < PointerShape::height; ++y) {
+      for (int x = 0; x < PointerShape::width; ++x) {
+        const int kind = arrow_pixel(x, y);
+        if (kind != 0) pixels[y * PointerShape::width + x] = kind == 1 ? pointer.fill : pointer.outline;
+      }
+    }
+    SDL_UpdateTexture(pointer_texture_, nullptr, pixels.data(), PointerShape::width * 4);
+  }
+
+  void render(const Pointer& pointer) {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const SDL_Rect dst = placement(out_w, out_h);
+    const int scale = dst.w / width_;
+    // Only a frame that leaves borders needs the output cleared: clearing a window
+    // the frame then covers whole costs as much again as the copy of the frame.
+    if (dst.x > 0 || dst.y > 0 || dst.w < out_w || dst.h < out_h) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &dst);
+    if (pointer.visible) {
+      // The arrow is cut at the frame's edges like anything drawn on the screen.
+      SDL_RenderSetClipRect(renderer_, &dst);
+      const SDL_Rect at = {dst.x + pointer.x * scale, dst.y + pointer.y * scale, PointerShape::width * scale,
+                           PointerShape::height * scale};
+      SDL_RenderCopy(renderer_, pointer_texture_, nullptr, &at);
+      SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // --- input ---------------------------------------------------------------------------
+
+  // A window position (SDL's mouse coordinates) as a frame pixel.
+  void to_frame(int wx, int wy, int* fx, int* fy) const {
+    int win_w = 1, win_h = 1, out_w = 1, out_h = 1;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    if (renderer_) {
+      SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    } else if (surface_) {
+      out_w = surface_->w;
+      out_h = surface_->h;
+    } else {
+      out_w = win_w;
+      out_h = win_h;
+    }
+    const SDL_Rect dst = placement(out_w, out_h);
+    const int scale = dst.w / width_;
+    *fx = floor_div(wx * out_w / std::max(1, win_w) - dst.x, scale);
+    *fy = floor_div(wy * out_h / std::max(1, win_h) - dst.y, scale);
+  }
+
+  int drain() {
+    int posted = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) posted += handle(event);
+    return posted;
+  }
+
+  // Turns one SDL event into kit input; the number of kit events posted.
+  int handle(const SDL_Event& event) {
+    const auto time = int32_t(event.common.timestamp);
+    int x = 0, y = 0;
+    switch (event.type) {
+      case SDL_QUIT:
+        kit_end_program(0, "");
+      case SDL_WINDOWEVENT:
+        // Uncovered, resized, entered or left: the picture (and whether the arrow
+        // belongs on it) must be shown again. A new size makes a new window surface.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface_stale_ = true;
+        rerender_ = true;
+        return 0;
+      case SDL_MOUSEMOTION:
+        if (!window_) return 0;
+        to_frame(event.motion.x, event.motion.y, &x, &y);
+        kit_post_motion(x, y, time);
+        return 1;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const int button = event.button.button == SDL_BUTTON_LEFT    ? M_LEFT
+                           : event.button.button == SDL_BUTTON_RIGHT  ? M_RIGHT
+                           : event.button.button == SDL_BUTTON_MIDDLE ? M_MIDDLE
+                                                                      : 0;
+        if (!button || !window_) return 0;
+        to_frame(event.button.x, event.button.y, &x, &y);
+        kit_post_button(x, y, button, event.type == SDL_MOUSEBUTTONDOWN, time);
+        return 1;
+      }
+      case SDL_KEYDOWN: {
+        const int key = sdl_key_code(event.key.keysym.sym, event.key.keysym.mod);
+        if (key < 0) return 0;
+        kit_post_key(key, sdl_shift_state(event.key.keysym.mod), time);
+        return 1;
+      }
+      case SDL_TEXTINPUT: {
+        int posted = 0;
+        const int kbstat = sdl_shift_state(SDL_GetModState());
+        for (const int key : sdl_text_keys(event.text.text)) {
+          kit_post_key(key, kbstat, time);
+          ++posted;
+        }
+        return posted;
+      }
+      default:
+        return 0;
+    }
+  }
+
+  DriverOptions options_;
+  SDL_Window* window_ = nullptr;
+  Path path_ = Path::texture;
+  SDL_Surface* surface_ = nullptr;  // the window's own (surface path)
+  Uint32 surface_format_ = 0;
+  bool surface_stale_ = false;
+  SDL_Renderer* renderer_ = nullptr;  // texture path
+  SDL_Texture* frame_texture_ = nullptr;
+  SDL_Texture* pointer_texture_ = nullptr;
+  int width_ = 0, height_ = 0;
+
+  ShownFrame shown_frame_;
+  std::array<Rgb, 256> shown_palette_{};
+  std::array<uint32_t, 256> table_{};   // palette cell -> target pixel
+  std::vector<uint32_t> direct_table_;  // RGB555 -> target pixel, for the 32768-colour mode
+  Pointer shown_pointer_;
+  bool palette_dirty_ = true;
+  bool rerender_ = true;
+};
+
+void set_hints() {
+  // The program's own signal handling stays: SDL would turn Ctrl-C into a close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // SDL drops a click that comes within a few milliseconds of the window taking the
+  // focus; clicks queued while the program was busy arrive just like that, and the
+  // kit promises that no press is lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+// SDL's video, once open for the default choice's question, stays open for the
+// driver that follows.
+bool video_open = false;
+
+std::unique_ptr<Driver> make_sdl_driver(const DriverOptions& options, std::string* error) {
+  set_hints();
+  if (!video_open && !open_sdl_video(!options.name.empty(), error)) return nullptr;
+  video_open = false;  // the driver's to stop now
+  return std::make_unique<SdlDriver>(options);
+}
+
+// The default choice takes this driver only where a real display opens.
+bool sdl_available() {
+  if (video_open) return true;
+  set_hints();
+  std::string error;
+  video_open = open_sdl_video(false, &error);
+  return video_open;
+}
+
+}  // namespace
+
+extern const DriverEntry module_driver_entry = {"sdl", sdl_available, make_sdl_driver};
+
+}  // namespace bevel::kit
