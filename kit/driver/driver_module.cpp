@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/core/screen.h"
+#include "kit/driver/module_abi.h"
 
 namespace bevel::kit {
 namespace {
@@ -76,8 +77,10 @@ const DriverEntry* open_module(const char* name, std::string* error) {
     return nullptr;
   }
   if (std::strcmp(abi, BEVEL_DRIVER_MODULE_ABI) != 0) {
-    *error = "its module " + path + " was built for bevel " + abi + ", not for this program's " +
-             BEVEL_DRIVER_MODULE_ABI;
+    // A module of an older kit holds its version here: shown as it stands, cut short.
+    *error = "its module " + path + " was built for another driver interface (module: " +
+             std::string(abi, strnlen(abi, 80)) + "; this program: " BEVEL_DRIVER_MODULE_ABI
+             "): build it again with this kit";
     return nullptr;
   }
   const DriverEntry* entry = entry_of(&services());

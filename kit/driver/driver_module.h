@@ -45,8 +45,9 @@ struct DriverServices {
 };
 
 // The two symbols every module exports (C names, so that dlsym finds them):
-//   const char bevel_driver_module_abi[]: the kit version the module was built for;
-//     a module of another build is refused, since the Driver class crosses over.
+//   const char bevel_driver_module_abi[]: the driver interface and C++ ABI the module
+//     was built for (kit/driver/module_abi.h); a module of another one is refused,
+//     since the Driver class crosses over.
 //   const DriverEntry* bevel_driver_module(const DriverServices*): the module's entry.
 inline constexpr const char* kDriverModuleAbiSymbol = "bevel_driver_module_abi";
 inline constexpr const char* kDriverModuleEntrySymbol = "bevel_driver_module";

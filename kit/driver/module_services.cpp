@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kit/driver/driver_module.h"
+#include "kit/driver/module_abi.h"
 
 namespace bevel::kit {
 namespace {
