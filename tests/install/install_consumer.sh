@@ -2,9 +2,10 @@
 # Installs the build into a fresh prefix, then builds a small program against the
 # installed copy twice, through find_package(bevel) and through pkg-config, and runs
 # both on the memory driver.
-#   install_consumer.sh BUILD_DIR CONSUMER_SOURCE WORK_DIR CXX
+#   install_consumer.sh BUILD_DIR CONSUMER_SOURCE WORK_DIR CXX sdl|no-sdl
+# (no-sdl: the build has no sdl driver, whose module is then not looked for).
 set -euo pipefail
-build=$1 source=$2 work=$3 cxx=$4
+build=$1 source=$2 work=$3 cxx=$4 sdl=${5:-sdl}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -25,6 +26,7 @@ fi
 
 # The sdl driver is a module beside the libraries; an installed program finds it there
 # on its own. Without a display the module loads and says so (and not that it is missing).
+if [ "$sdl" = sdl ]; then
 module=$(find "$prefix" -path '*/bevel/bevel-driver-sdl.so' -print -quit)
 [ -n "$module" ] || { echo "install test: bevel-driver-sdl.so was not installed in lib/bevel/"; exit 1; }
 step "an installed program loads $module"
@@ -37,6 +39,9 @@ case $said in
 esac
 grep -q "file=$prefix/[^ ]*bevel-driver-sdl.so " "$work"/ld.* ||
   { echo "install test: the installed bevel-kitdemo loaded another sdl module than $module"; exit 1; }
+else
+  step "no sdl driver in this build: its module is not looked for"
+fi
 
 step "building the consumer with find_package(bevel)"
 cmake -S "$source" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
