@@ -1,8 +1,8 @@
 // bevel-demo on the memory driver: each run gets a copy of the build's data folder,
 // an input script and a file for its last picture. The expected picture is drawn in
-// this process with the same widgets, following the presses of the script: the
-// count lines, the presses that hit a button, and the order of it all are this
-// test's own.
+// this process on the test run's own scene (app/testrun.h), following the presses
+// of the script: which presses hit a button, when the count lines come and the
+// order of it all are this test's own.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/initialize.h"
+#include "app/testrun.h"
 #include "bevel/window.h"
 
 namespace fs = std::filesystem;
@@ -170,18 +171,16 @@ bool strictly_inside(const Box& b, const Press& p) {
 // The picture the test run must leave after `presses`; with `held`, the last one is
 // still held down (its count line not printed yet).
 Picture expected_after(const std::vector<Press>& presses, bool held = false) {
-  Twindow window("Test Window", "cour", 20, 20);
-  window.cdraw();
-  window.print("Press a button\n");
-  Button no(100, 250, 200, 350, "No", 1, 1, "times");
-  Button ok(100, 100, 200, 200, "Ok", 1, 1, "times");
-  int count = 15;
+  TestScene scene;
+  int count = kTestRunPresses;
   for (size_t i = 0; i < presses.size(); ++i) {
-    Button* hit = strictly_inside(no, presses[i]) ? &no : strictly_inside(ok, presses[i]) ? &ok : nullptr;
+    Button* hit = strictly_inside(scene.no(), presses[i]) ? &scene.no()
+                  : strictly_inside(scene.ok(), presses[i]) ? &scene.ok()
+                                                              : nullptr;
     if (hit != nullptr) hit->downcolor();
     if (held && i + 1 == presses.size()) break;
     if (hit != nullptr) hit->upcolor();
-    window.print(("Count = " + std::to_string(count--) + "\n").c_str());
+    scene.window().print(test_run_count_line(count--).c_str());
   }
   return screen();
 }

@@ -1,6 +1,6 @@
 // Frame pixels made into the 32-bit pixels a display shows, one row at a time, at
-// scale 1 or widened by a whole factor. Shared by the sdl driver and the benchmark
-// that times the conversion alone.
+// scale 1 or widened by a whole factor. Shared by the sdl, console and web drivers
+// and the benchmark that times the conversion alone.
 #pragma once
 
 #include <cstdint>

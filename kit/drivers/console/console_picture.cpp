@@ -1,6 +1,8 @@
 // The console driver's picture: placement, conversion, pointer.
 #include "kit/drivers/console/console_picture.h"
 
+#include "kit/drivers/common/palette_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,20 +16,6 @@ int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 void visible_columns(const Placement& p, int* first, int* last) {
   *first = std::max(0, floor_div(-p.x + p.scale - 1, p.scale));
   *last = std::min(p.frame_w, floor_div(p.screen_w - p.x, p.scale));
-}
-
-template <typename Pixel>
-void convert_row(uint32_t* out, const Pixel* in, int first, int last, int scale, const uint32_t* table,
-                 uint32_t mask) {
-  if (scale == 1) {
-    for (int x = first; x < last; ++x) out[x] = table[in[x] & mask];
-    return;
-  }
-  for (int x = first; x < last; ++x) {
-    const uint32_t v = table[in[x] & mask];
-    uint32_t* o = out + x * scale;
-    for (int k = 0; k < scale; ++k) o[k] = v;
-  }
 }
 
 }  // namespace
@@ -67,12 +55,12 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
     for (int k = 0; k < p.scale; ++k) {
       const int sy = p.y + y * p.scale + k;
       if (sy < 0 || sy >= t.height) continue;
-      // The row pointer is moved to the frame's origin; only visible columns are written.
-      uint32_t* out = t.row(sy) + p.x;
+      // Only the visible columns [x0, x1) are written, from the screen pixel of x0 on.
+      uint32_t* out = t.row(sy) + (p.x + x0 * p.scale);
       if (pixels.bytes_per_pixel == 1) {
-        convert_row(out, in, x0, x1, p.scale, pixels.table, 0xFF);
+        convert_indexed_row_scaled(out, in + x0, x1 - x0, pixels.table, p.scale);
       } else {
-        convert_row(out, reinterpret_cast<const uint16_t*>(in), x0, x1, p.scale, pixels.table, 0x7FFF);
+        convert_direct_row_scaled(out, reinterpret_cast<const uint16_t*>(in) + x0, x1 - x0, pixels.table, p.scale);
       }
     }
   }
