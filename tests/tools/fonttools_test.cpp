@@ -397,6 +397,62 @@ TEST_F(FontTools, LargeConversionsAreSizedBeforeTheyAreMade) {
   EXPECT_FALSE(fs::exists(dir_ / "o.fnt"));
 }
 
+// Options take their value as the next word or after "=", stand before or after the
+// files, and "--" ends them: a file may then be named like an option.
+TEST_F(FontTools, OptionValuesEitherWayAndDoubleDashEndsTheOptions) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  write("-dash.bdf", bdf_text("fixed", kFixedGlyphs));
+  const std::string in = " " + path("fixed.bdf") + " ";
+  const std::string in_dir = "cd " + dir_.string() + " && ";
+  const struct {
+    const char* what;
+    std::string command;
+    const char* output;
+  } runs[] = {
+      {"words", conv("--family mono --name same --range 65-69" + in + path("words.fnt")), "words.fnt"},
+      {"with =", conv("--family=mono --name=same --range=65-69" + in + path("equals.fnt")), "equals.fnt"},
+      {"after the files", conv(in + path("after.fnt") + " --range 65-69 --family mono --name same"), "after.fnt"},
+      {"a file like an option, after --",
+       in_dir + conv("--family mono --name same --range 65-69 -- -dash.bdf -dash.fnt"), "-dash.fnt"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const ToolRun run_ = run(r.command);
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(read(r.output), read("words.fnt"));
+  }
+  const std::string sheet = std::string(BEVEL_FONTSHEET) + " ";
+  ASSERT_EQ(run(sheet + "--scale 2 --range 65-66 " + path("words.fnt") + " " + path("words.png")).status, 0);
+  ASSERT_EQ(run(sheet + "--scale=2 --range=65-66 " + path("words.fnt") + " " + path("equals.png")).status, 0);
+  EXPECT_EQ(read("words.png"), read("equals.png"));
+  const std::string dir = std::string(BEVEL_FONTDIR) + " ";
+  const std::vector<uint8_t> font = read("words.fnt");
+  write("same.fnt", std::string(font.begin(), font.end()));  // a directory entry loads its own name
+  ASSERT_EQ(run(dir + "-o " + path("a.dir") + " " + path("same.fnt")).status, 0);
+  ASSERT_EQ(run(dir + "--output=" + path("b.dir") + " " + path("same.fnt")).status, 0);
+  EXPECT_EQ(read("a.dir"), read("b.dir"));
+
+  // Without "--" the same name is an option the tool does not know; a value left
+  // out is named; an option's value is checked whichever way it came.
+  const struct {
+    std::string command;
+    const char* says;
+  } refused[] = {
+      {in_dir + conv("--family mono --range 65-69 -dash.bdf x.fnt"), "unknown option -d"},
+      {conv("--family mono" + in + path("x.fnt") + " --size"), "--size needs a pixel size 1-2048"},
+      {conv("--family mono --size=12pt" + in + path("x.fnt")), "--size needs a pixel size 1-2048"},
+      {conv("--family mono --fixed=1" + in + path("x.fnt")), "unknown option --fixed=1"},
+      {dir + path("same.fnt") + " -o", "-o needs the output file"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.command);
+    const ToolRun run_ = run(r.command);
+    EXPECT_EQ(run_.status, 2) << run_.output;
+    EXPECT_NE(run_.output.find(r.says), std::string::npos) << run_.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.fnt"));
+}
+
 TEST_F(FontTools, EveryToolAnswersHelp) {
   for (const char* tool : {BEVEL_FONTCONV, BEVEL_FONTDIR, BEVEL_FONTSHEET}) {
     ToolRun r = run(std::string(tool) + " --help");
