@@ -2,9 +2,12 @@
 // primitives and painters, the mouse and its event queue, the keyboard, and the
 // adapter's built-in glyph tables.
 //
-// The kit draws into a frame buffer in memory. A driver (chosen by the setting
-// BEVEL_DRIVER: "memory" or "sdl") opens the mode, feeds input into the kit's
-// queues and presents the frame whenever the program waits for input.
+// The kit draws into a frame buffer in memory. A driver opens the mode, feeds input
+// into the kit's queues and presents the frame whenever the program waits for input.
+// The drivers of the kit's table, in the order the default choice tries them: "sdl"
+// (a window on a desktop), "console" (the whole screen of a bare Linux console) and
+// "memory" (no display: input scripts and saved pictures); in the browser build
+// "web" (a canvas in the page), then "memory". The setting BEVEL_DRIVER names one.
 //
 // Calls are plain functions that never throw. Coordinates are signed pixels of the
 // current context, origin top-left, y growing downwards; every rectangle and line

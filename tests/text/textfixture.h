@@ -159,7 +159,9 @@ inline TextOption optionFor(Font* font, int fg, int bg) {
 // ---------------------------------------------------------------------------
 // Font files
 // ---------------------------------------------------------------------------
-struct FontFileSpec {
+// What a .fnt file holds, field by field, for fontFileBytes to write: a good file
+// by default, and any field set wrong for the reader to refuse.
+struct FontFileDescription {
   uint32_t magic = GR_FONT_MAGIC;
   int width = 8, height = 2;
   int firstchar = 65, lastchar = 66;
@@ -180,7 +182,7 @@ inline void put32(std::vector<uint8_t>& v, uint32_t x) {
   put16(v, static_cast<int>(x >> 16));
 }
 
-inline std::vector<uint8_t> fontFileBytes(FontFileSpec s) {
+inline std::vector<uint8_t> fontFileBytes(FontFileDescription s) {
   int count = s.lastchar - s.firstchar + 1;
   if (s.block.empty()) {
     long need = 0;
