@@ -18,7 +18,7 @@ void end_program(int status, const std::string& message) { kit_end_program(statu
 const DriverServices& services() {
   static const DriverServices s = {
       kit_post_motion, kit_post_button,      kit_post_key, kit_frame,  kit_palette, kit_pointer_shape,
-      end_program,     MouseGetCursorState, GrNumColors,
+      end_program,     MouseGetCursorState, GrNumColors, kit_stop_requested,
   };
   return s;
 }

@@ -55,7 +55,7 @@ TEST_F(RunFiles, APictureThatCannotBeSavedFailsAndLeavesNothing) {
       {(dir_ / "folder.png/").string(), "is a directory"},
       {(dir_ / "missing" / "shot.png").string(), "No such file or directory"},
       {(dir_ / "fifo.png").string(), "is a FIFO, not a regular file"},
-      {"/dev/null", "is a device, not a regular file"},
+      {"/dev/null", "is a character device, not a regular file"},
       {"", "no file name"},
   };
   for (const Row& r : rows) {

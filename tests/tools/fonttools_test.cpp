@@ -440,7 +440,7 @@ TEST_F(ToolOutputs, TargetsThatAreNotRegularFilesAreRefusedAndKept) {
     fs::file_type type;
   };
   const Target targets[] = {
-      {"folder", "is a directory, not a regular file; refusing to write it", fs::file_type::directory},
+      {"folder", "is a directory; refusing to write it", fs::file_type::directory},
       {"fifo", "is a FIFO, not a regular file; refusing to write it", fs::file_type::fifo},
       {"device", "is a character device, not a regular file; refusing to write it", fs::file_type::character},
   };

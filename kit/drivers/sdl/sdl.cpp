@@ -31,6 +31,9 @@
 namespace bevel::kit {
 namespace {
 
+// How long a wait for input sleeps before it looks for a request to end.
+constexpr int kStopCheckMs = 200;
+
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
 
 bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
@@ -126,16 +129,17 @@ class SdlDriver final : public Driver {
       SDL_Event event;
       int got;
       if (timeout_ms < 0) {
-        got = SDL_WaitEvent(&event);
+        // In slices, so that a signal asking the program to end is seen: SDL's own
+        // wait sleeps through it.
+        if (kit_stop_requested()) break;
+        got = SDL_WaitEventTimeout(&event, kStopCheckMs);
+        if (!got) continue;
       } else {
         const int left = timeout_ms - int(SDL_GetTicks() - start);
         if (left <= 0) break;
         got = SDL_WaitEventTimeout(&event, left);
       }
-      if (!got) {
-        if (timeout_ms < 0) kit_end_program(1, std::string("bevel: sdl driver: waiting for input failed: ") + SDL_GetError());
-        break;
-      }
+      if (!got) break;
       posted += handle(event) + drain();
       if (rerender_) present();
     }
