@@ -212,6 +212,11 @@ script=$work/fifo run input-fifo 1 "^bevel: input script $work/fifo: not a regul
 run driver-escape 1 '^bevel: BEVEL_DRIVER="memory \\x1b\[2J": unknown word "\\x1b\[2J"' -- BEVEL_DRIVER=$'memory \e[2J'
 printf 'move 1 1\nkey \e]0;owned\a\n' >"$work/escape.script"
 script=$work/escape.script run script-escape 1 '^bevel: input script [^ ]*, line 2: unknown key "\\x1b]0;owned\\x07"$' --
+# A 10 MB word is quoted by its beginning and its length: the message stays a line.
+{ echo "move 1 1"; printf 'key '; head -c 10485760 /dev/zero | tr '\0' k; echo; } >"$work/huge-word.script"
+script=$work/huge-word.script run script-huge-word 1 \
+  '^bevel: input script [^ ]*, line 2: unknown key "k{200}\.\.\." \(10485760 bytes\)$' --
+[ "$(stat -c %s "$work/script-huge-word.err")" -lt 1000 ] || fail "the message of a 10 MB word is not short"
 for name in driver-escape script-escape; do
   ! grep -q $'\e' "$work/$name.err" || fail "$name: an escape byte reached stderr"
 done

@@ -17,7 +17,29 @@
 #include "bevel/kit.h"
 #include "bevel/text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace texttest {
+
+// The bytes the heap holds for the process now, to bound what a reader allocates.
+inline size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// `name` in `dir` made `bytes` long by a hole after what it holds: a sparse file, which
+// takes no disk space however long it says it is.
+inline void extendSparse(const std::string& path, off_t bytes) {
+  ASSERT_EQ(::truncate(path.c_str(), bytes), 0) << path;
+}
 
 // A 256-colour screen, cleared to `background`, with the whole screen as clip box.
 inline void enterMode(int background = 0) {
