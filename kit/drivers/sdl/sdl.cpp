@@ -125,21 +125,17 @@ class SdlDriver final : public Driver {
     present();
     const Uint32 start = SDL_GetTicks();
     int posted = drain();
-    while (posted == 0 && timeout_ms != 0) {
-      SDL_Event event;
-      int got;
-      if (timeout_ms < 0) {
-        // In slices, so that a signal asking the program to end is seen: SDL's own
-        // wait sleeps through it.
-        if (kit_stop_requested()) break;
-        got = SDL_WaitEventTimeout(&event, kStopCheckMs);
-        if (!got) continue;
-      } else {
+    // The wait goes in slices, so that a signal asking the program to end is seen:
+    // SDL's own wait sleeps through it.
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
+      int slice = kStopCheckMs;
+      if (timeout_ms > 0) {
         const int left = timeout_ms - int(SDL_GetTicks() - start);
         if (left <= 0) break;
-        got = SDL_WaitEventTimeout(&event, left);
+        slice = std::min(slice, left);
       }
-      if (!got) break;
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, slice)) continue;
       posted += handle(event) + drain();
       if (rerender_) present();
     }
