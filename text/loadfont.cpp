@@ -62,27 +62,31 @@ bool block_fits(const OpenFile& file, uint32_t blocksize, long needed) {
   return remaining < 0 || static_cast<long>(blocksize) <= remaining;
 }
 
-// Reads the glyph block of `blocksize` bytes into memory of its own, or null.
+// Reads the glyphs of a glyph block of `blocksize` bytes into memory of their own, or
+// null. Only the `needed` bytes the glyphs take are kept: a header may declare a block
+// of any size, and a sparse file may even hold it, but what lies past the glyphs is
+// never drawn.
 uint8_t* read_glyph_block(const OpenFile& file, uint32_t blocksize, long needed) {
   if (!block_fits(file, blocksize, needed)) return nullptr;
-  auto* block = static_cast<uint8_t*>(_GrMalloc(blocksize));
+  auto* block = static_cast<uint8_t*>(_GrMalloc(needed > 0 ? static_cast<size_t>(needed) : 1));
   if (block == nullptr) return nullptr;
-  if (!file.read(block, blocksize)) {
+  if (!file.read(block, needed)) {
     _GrFree(block);
     return nullptr;
   }
   return block;
 }
 
-// The record and its glyph block share one allocation.
+// The record and its glyphs share one allocation, sized by the glyphs (as above).
 Font* load_fixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
   long count = head.lastchar - head.firstchar + 1;
   long glyphsize = glyph_bytes(head.width, head.height);
-  if (!block_fits(file, blocksize, glyphsize * count)) return nullptr;
-  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + blocksize));
+  const long needed = glyphsize * count;
+  if (!block_fits(file, blocksize, needed)) return nullptr;
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + static_cast<size_t>(needed)));
   if (font == nullptr) return nullptr;
   auto* block = reinterpret_cast<uint8_t*>(font + 1);
-  if (!file.read(block, blocksize)) {
+  if (!file.read(block, needed)) {
     _GrFree(font);
     return nullptr;
   }

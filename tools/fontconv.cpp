@@ -127,7 +127,7 @@ bool convert_and_write(const Arguments& args, std::string& error) {
   std::vector<std::string> notes;
   fnt::OutputFile out;
   // The output is checked before the cost of measuring the glyphs.
-  if (!converter.open(args.convert, error) || !out.open(args.output, error) ||
+  if (!converter.open(args.convert, error) || !out.open(args.output, error, {args.convert.input}) ||
       !converter.plan(font, widths, notes, error))
     return false;
   print_notes(args.convert.input, notes);

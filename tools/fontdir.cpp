@@ -62,7 +62,7 @@ int run(int argc, char** argv) {
   fnt::OutputFile out;
   std::string error;
   // The output is checked before any font is read.
-  if (!out.open(output, error)) {
+  if (!out.open(output, error, inputs)) {
     std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
     return 1;
   }

@@ -224,7 +224,7 @@ int run(int argc, char** argv) {
   std::string error;
   fnt::OutputFile out;
   // The output is checked before the font is read or the sheet drawn.
-  if (!out.open(files[1], error) || !fnt::load(files[0], font, error) ||
+  if (!out.open(files[1], error, {files[0]}) || !fnt::load(files[0], font, error) ||
       !render(font, scale, first, last, out, files[1], error)) {
     std::fprintf(stderr, "bevel-fontsheet: %s\n", error.c_str());
     return 1;

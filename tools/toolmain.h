@@ -4,18 +4,19 @@
 // with the usage and status 0. Nothing the body throws (memory exhausted, above all)
 // ends in terminate: it becomes one line and status 1. A file-size limit makes writes
 // fail instead of killing the tool, so the output is cleaned up like any other
-// failed write.
+// failed write, and a signal that ends the tool removes its temporary file first.
 #pragma once
 
 #include <getopt.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "common/whole_file.h"
 
 namespace fnt {
 
@@ -67,7 +68,7 @@ std::string read_options(int argc, char** argv, const char* shorts, const option
 
 template <typename Body>
 int tool_main(const char* tool, Body body) {
-  std::signal(SIGXFSZ, SIG_IGN);
+  bevel::files::end_cleanly_on_signals();
   try {
     return body();
   } catch (const std::bad_alloc&) {

@@ -68,7 +68,8 @@ class Driver {
   // at least one event was posted or timeout_ms passed (0: deliver what is there
   // and return at once; -1: wait as long as it takes). A driver whose input can
   // never come again (a script that ran out, a closed window) ends the program
-  // through kit_end_program instead of returning empty-handed from a -1 wait.
+  // through kit_end_program instead of returning empty-handed from a -1 wait. A wait
+  // also returns, empty-handed, once kit_stop_requested() is true.
   virtual void pump(int timeout_ms) = 0;
 
   // Shows the frame (and the pointer) as it is now.
@@ -157,5 +158,11 @@ const PointerShape& kit_pointer_shape();
 // and exits with `status`. For a closed window (status 0) and a script that ran
 // out (status 2).
 [[noreturn]] void kit_end_program(int status, const std::string& message);
+
+// A signal has asked the program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the kit
+// ends it as soon as the driver returns, having finished the film, the recording and
+// the screen picture. A driver's wait looks at this at least every few hundred
+// milliseconds (a signal interrupts a poll() at once) and returns when it is set.
+bool kit_stop_requested();
 
 }  // namespace bevel::kit

@@ -42,6 +42,7 @@ struct DriverServices {
   void (*end_program)(int status, const std::string& message);  // never returns
   MouseCursorState (*cursor_state)();
   int (*num_colors)();
+  bool (*stop_requested)();
 };
 
 // The two symbols every module exports (C names, so that dlsym finds them):

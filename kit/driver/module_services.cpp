@@ -27,6 +27,8 @@ void kit_end_program(int status, const std::string& message) {
   std::abort();  // the kit's end never returns
 }
 
+bool kit_stop_requested() { return kit_services->stop_requested(); }
+
 // The module's own entry, defined by the driver's source.
 extern const DriverEntry module_driver_entry;
 

@@ -31,7 +31,7 @@ int getkey() {
   Input& in = input();
   if (in.keys.empty()) pump_driver(-1);
   // Nothing draws between these waits: the film has seen the frame they present.
-  while (in.keys.empty()) driver().pump(-1);
+  while (in.keys.empty()) wait_driver();
   const QueuedEvent q = in.keys.pop();
   taken(q);
   return q.event.key;

@@ -150,6 +150,32 @@ TEST_F(LoadFont, FileFieldsThatMustNotBeTrusted) {
   EXPECT_EQ(f->builtin, 0) << "a file font stays unloadable";
 }
 
+// A sparse file that declares a glyph block of 512 MiB, and holds it as a hole, while
+// its glyphs take 4 kB: what the loader keeps is the glyphs, not the block.
+TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
+  constexpr int64_t kBlock = int64_t{512} << 20;
+  FontFileSpec fixed;
+  fixed.width = 8, fixed.height = 16, fixed.firstchar = 0, fixed.lastchar = 255;
+  fixed.blocksize = kBlock;
+  FontFileSpec proportional = fixed;
+  proportional.fixed = 0;
+  proportional.widths.assign(256, 8);
+  for (const FontFileSpec* spec : {&fixed, &proportional}) {
+    const std::string name = spec->fixed ? "sparsefix" : "sparseprop";
+    std::vector<uint8_t> bytes = fontFileBytes(*spec);
+    const std::vector<uint8_t> glyphs(bytes.end() - 4096, bytes.end());
+    dir.write(name + ".fnt", bytes);
+    texttest::extendSparse(dir.file(name + ".fnt"), static_cast<off_t>(bytes.size() - 4096 + kBlock));
+    const size_t before = texttest::heapInUse();
+    Font* f = GrLoadFont(name.c_str());
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_LT(texttest::heapInUse() - before, size_t{1} << 20) << name;
+    const uint8_t* first = spec->fixed ? f->bitmap : f->glyphs[0];
+    EXPECT_TRUE(std::equal(glyphs.begin(), glyphs.end(), first)) << name << ": the glyphs are read whole";
+    GrUnloadFont(f);
+  }
+}
+
 struct BuiltinCase {
   const char* name;
   int height, baseline, selector;

@@ -17,7 +17,30 @@
 #include "bevel/kit.h"
 #include "bevel/text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts what it holds (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace texttest {
+
+// The bytes the heap holds for the process now, to bound what a reader allocates.
+inline size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// `name` in `dir` made `bytes` long by a hole after what it holds: a sparse file, which
+// takes no disk space however long it says it is.
+inline void extendSparse(const std::string& path, off_t bytes) {
+  ASSERT_EQ(::truncate(path.c_str(), bytes), 0) << path;
+}
 
 // A 256-colour screen, cleared to `background`, with the whole screen as clip box.
 inline void enterMode(int background = 0) {

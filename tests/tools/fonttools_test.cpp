@@ -1,6 +1,7 @@
 // The font tools as programs: BDF fixtures converted and loaded back through the
 // text layer, the directory they index, the sample sheet, and their errors.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "bevel/text.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
@@ -496,7 +499,7 @@ TEST_F(ToolOutputs, TargetsThatAreNotRegularFilesAreRefusedAndKept) {
     fs::file_type type;
   };
   const Target targets[] = {
-      {"folder", "is a directory, not a regular file; refusing to write it", fs::file_type::directory},
+      {"folder", "is a directory; refusing to write it", fs::file_type::directory},
       {"fifo", "is a FIFO, not a regular file; refusing to write it", fs::file_type::fifo},
       {"device", "is a character device, not a regular file; refusing to write it", fs::file_type::character},
   };
@@ -560,6 +563,72 @@ TEST_F(ToolOutputs, AReadOnlyFileInAWritableFolderIsNotReplaced) {
     EXPECT_EQ(std::string(now.begin(), now.end()), "keep");
   }
   expect_only({"fixed.bdf", "in.fnt", "locked"});
+}
+
+// An output that is the tool's input, by its name, another spelling or a link, is
+// refused before anything is written: the source font stays as it was.
+TEST_F(ToolOutputs, AnOutputThatIsAnInputIsRefused) {
+  fs::create_symlink("in.fnt", dir_ / "link.fnt");
+  const auto font = read("in.fnt");
+  const auto bdf = read("fixed.bdf");
+  struct Row {
+    std::string command, output, input;
+  };
+  const Row rows[] = {
+      {conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("fixed.bdf")), path("fixed.bdf"),
+       path("fixed.bdf")},
+      {conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + (dir_ / "." / "fixed.bdf").string()),
+       (dir_ / "." / "fixed.bdf").string(), path("fixed.bdf")},
+      {std::string(BEVEL_FONTDIR) + " -o " + path("link.fnt") + " " + path("in.fnt"), path("link.fnt"), path("in.fnt")},
+      {std::string(BEVEL_FONTSHEET) + " " + path("in.fnt") + " " + path("link.fnt"), path("link.fnt"), path("in.fnt")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.command);
+    ToolRun result = run(r.command);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find(r.output + ": is the input " + r.input + "; refusing to write over it"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+  EXPECT_EQ(read("in.fnt"), font);
+  EXPECT_EQ(read("fixed.bdf"), bdf);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.fnt"));
+  expect_only({"fixed.bdf", "in.fnt", "link.fnt"});
+}
+
+// A tool ended by a signal while it writes removes its temporary file first.
+TEST_F(ToolOutputs, ASignalLeavesNoTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    auto tool = [&] {
+      char name[] = "bevel-test";
+      char* argv[] = {name, nullptr};
+      return fnt::tool_main("bevel-test", "", 1, argv, [&] {
+        fnt::OutputFile out;
+        std::string error;
+        if (!out.open(path("out.fnt"), error)) return 3;
+        out.write("half a font", 11);
+        std::fflush(out.stream());
+        raise(sig);
+        return 0;
+      });
+    };
+    EXPECT_EXIT(std::exit(tool()), testing::KilledBySignal(sig), "") << strsignal(sig);
+    expect_only({"fixed.bdf", "in.fnt"});
+  }
+}
+
+// A link to nothing is refused: the file it would name is not made.
+TEST_F(ToolOutputs, ALinkToNothingIsRefused) {
+  fs::create_symlink("nowhere.fnt", dir_ / "dangling");
+  for (const std::string& command : commands_writing(path("dangling"))) {
+    SCOPED_TRACE(command);
+    ToolRun r = run(command);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(path("dangling") + ": is a symbolic link to a file that does not exist; refusing to write it"),
+              std::string::npos)
+        << r.output;
+  }
+  expect_only({"fixed.bdf", "in.fnt", "dangling"});
 }
 
 TEST_F(ToolOutputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {

@@ -158,7 +158,8 @@ class ConsoleDriver final : public Driver {
     if (open_ && !started_) start_devices();
     const int64_t start = now_ms();
     int posted = read_input();
-    while (posted == 0 && timeout_ms != 0) {
+    // A signal asking the program to end interrupts the poll: the wait returns.
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
       int wait = -1;
       if (timeout_ms > 0) {
         wait = int(timeout_ms - (now_ms() - start));

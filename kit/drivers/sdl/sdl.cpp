@@ -32,6 +32,9 @@
 namespace bevel::kit {
 namespace {
 
+// How long a wait for input sleeps before it looks for a request to end.
+constexpr int kStopCheckMs = 200;
+
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -120,20 +123,17 @@ class SdlDriver final : public Driver {
     present();
     const Uint32 start = SDL_GetTicks();
     int posted = drain();
-    while (posted == 0 && timeout_ms != 0) {
-      SDL_Event event;
-      int got;
-      if (timeout_ms < 0) {
-        got = SDL_WaitEvent(&event);
-      } else {
+    // The wait goes in slices, so that a signal asking the program to end is seen:
+    // SDL's own wait sleeps through it.
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
+      int slice = kStopCheckMs;
+      if (timeout_ms > 0) {
         const int left = timeout_ms - int(SDL_GetTicks() - start);
         if (left <= 0) break;
-        got = SDL_WaitEventTimeout(&event, left);
+        slice = std::min(slice, left);
       }
-      if (!got) {
-        if (timeout_ms < 0) kit_end_program(1, std::string("bevel: sdl driver: waiting for input failed: ") + SDL_GetError());
-        break;
-      }
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, slice)) continue;
       posted += handle(event) + drain();
       if (rerender_) present();
     }
