@@ -154,13 +154,13 @@ TEST_F(LoadFont, FileFieldsThatMustNotBeTrusted) {
 // its glyphs take 4 kB: what the loader keeps is the glyphs, not the block.
 TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
   constexpr int64_t kBlock = int64_t{512} << 20;
-  FontFileSpec fixed;
+  FontFileDescription fixed;
   fixed.width = 8, fixed.height = 16, fixed.firstchar = 0, fixed.lastchar = 255;
   fixed.blocksize = kBlock;
-  FontFileSpec proportional = fixed;
+  FontFileDescription proportional = fixed;
   proportional.fixed = 0;
   proportional.widths.assign(256, 8);
-  for (const FontFileSpec* spec : {&fixed, &proportional}) {
+  for (const FontFileDescription* spec : {&fixed, &proportional}) {
     const std::string name = spec->fixed ? "sparsefix" : "sparseprop";
     std::vector<uint8_t> bytes = fontFileBytes(*spec);
     const std::vector<uint8_t> glyphs(bytes.end() - 4096, bytes.end());

@@ -600,9 +600,7 @@ TEST_F(ToolOutputs, AnOutputThatIsAnInputIsRefused) {
 TEST_F(ToolOutputs, ASignalLeavesNoTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     auto tool = [&] {
-      char name[] = "bevel-test";
-      char* argv[] = {name, nullptr};
-      return fnt::tool_main("bevel-test", "", 1, argv, [&] {
+      return fnt::tool_main("bevel-test", [&] {
         fnt::OutputFile out;
         std::string error;
         if (!out.open(path("out.fnt"), error)) return 3;
