@@ -210,7 +210,18 @@ void text_cases(std::vector<Case>& cases, const Shape& s) {
       [s] { ttf_text(peer_surface(s)->surface, kLine, kLineX, kLineY); });
   if (s.bpp() == 2) {  // SDL's software renderer draws on direct-colour surfaces only
     add(cases, "40-glyph string", s, "peer SDL2_gfx stringRGBA 8x8", 40, "glyph",
-        [s] { return peer_surface(s) != nullptr && peer_surface(s)->renderer != nullptr; },
+        [s] {
+          PeerSurface* p = peer_surface(s);
+          if (p == nullptr || p->renderer == nullptr) return false;
+          // SDL2_gfx keeps the textures of its glyphs for one renderer: they are made
+          // again for this one, outside the timed runs.
+          gfxPrimitivesSetFont(nullptr, 8, 8);
+          if (stringRGBA(p->renderer, kLineX, kLineY, kLine, 255, 255, 255, 255) != 0) {
+            std::fprintf(stderr, "bevel-bench-peers: SDL2_gfx cannot draw: %s\n", SDL_GetError());
+            return false;
+          }
+          return true;
+        },
         [s] {
           // The renderer queues its drawing: the flush makes it draw now.
           stringRGBA(peer_surface(s)->renderer, kLineX, kLineY, kLine, 255, 255, 255, 255);
