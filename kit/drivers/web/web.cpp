@@ -171,11 +171,7 @@ class WebDriver final : public Driver {
       if (frame.bytes_per_pixel == 1) {
         convert_indexed_row(out, in, frame.width, table);
       } else {
-        uint16_t pixel;
-        for (int x = 0; x < frame.width; ++x) {
-          std::memcpy(&pixel, in + 2 * x, 2);
-          out[x] = direct[pixel & 0x7FFF];
-        }
+        convert_direct_row(out, in, frame.width, direct);
       }
     }
   }
