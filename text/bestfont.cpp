@@ -9,6 +9,7 @@
 
 #include "bevel/text.h"
 #include "common/le_bytes.h"
+#include "text/header_block.h"
 
 namespace {
 
@@ -33,15 +34,19 @@ bool usable(const FontDirEntry& e) {
 
 // Reads `count` entries into storage that grows with what the file really holds,
 // so a count larger than the file never makes the reader allocate for entries that
-// are not there. Empty when the file ends early or memory runs out.
+// are not there. Each entry is decoded from its little-endian bytes. Empty when the
+// file ends early or memory runs out.
 std::vector<FontDirEntry> read_entries(int handle, int count) {
   std::vector<FontDirEntry> entries;
   try {
+    std::vector<uint8_t> raw(static_cast<size_t>(kReadChunk) * kEntrySize);
     while (static_cast<int>(entries.size()) < count) {
       const int have = static_cast<int>(entries.size());
       const int want = count - have < kReadChunk ? count - have : kReadChunk;
+      if (_GrFileRead(handle, raw.data(), want * kEntrySize) != want * kEntrySize) return {};
       entries.resize(static_cast<size_t>(have + want));
-      if (_GrFileRead(handle, entries.data() + have, want * kEntrySize) != want * kEntrySize) return {};
+      for (int i = 0; i < want; ++i)
+        bevel::text::read_header_block(raw.data() + static_cast<size_t>(i) * kEntrySize, &entries[have + i]);
     }
   } catch (const std::bad_alloc&) {
     return {};

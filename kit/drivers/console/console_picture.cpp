@@ -2,6 +2,7 @@
 #include "kit/drivers/console/console_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,13 @@ namespace bevel::kit {
 namespace {
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// XRGB8888 and ARGB8888 are little-endian formats (blue in the first byte): the
+// 32-bit word that stores `v`'s bytes in that order on this machine.
+constexpr uint32_t le_word(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+  return v;
+}
 
 // The frame columns [*first, *last) that show on the screen.
 void visible_columns(const Placement& p, int* first, int* last) {
@@ -20,11 +28,11 @@ template <typename Pixel>
 void convert_row(uint32_t* out, const Pixel* in, int first, int last, int scale, const uint32_t* table,
                  uint32_t mask) {
   if (scale == 1) {
-    for (int x = first; x < last; ++x) out[x] = table[in[x] & mask];
+    for (int x = first; x < last; ++x) out[x] = le_word(table[in[x] & mask]);
     return;
   }
   for (int x = first; x < last; ++x) {
-    const uint32_t v = table[in[x] & mask];
+    const uint32_t v = le_word(table[in[x] & mask]);
     uint32_t* o = out + x * scale;
     for (int k = 0; k < scale; ++k) o[k] = v;
   }
@@ -112,9 +120,9 @@ void composite_pointer(const Target& t, const Placement& p, const PointerShape& 
       const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - col));
       uint32_t v;
       if (shape.fill[row] & bit) {
-        v = fill;
+        v = le_word(fill);
       } else if (shape.outline[row] & bit) {
-        v = outline;
+        v = le_word(outline);
       } else {
         continue;
       }
@@ -136,9 +144,9 @@ bool cursor_image(uint32_t* image, int side, const PointerShape& shape, int scal
       const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - x / scale));
       uint32_t& out = image[size_t(y) * side + x];
       if (shape.fill[y / scale] & bit) {
-        out = 0xFF000000u | fill;
+        out = le_word(0xFF000000u | fill);
       } else if (shape.outline[y / scale] & bit) {
-        out = 0xFF000000u | outline;
+        out = le_word(0xFF000000u | outline);
       }
     }
   }
