@@ -9,6 +9,7 @@
 
 #include "bevel/text.h"
 #include "common/le_bytes.h"
+#include "text/header_block.h"
 
 namespace {
 
@@ -31,21 +32,24 @@ bool usable(const FontDirEntry& e) {
   return e.height >= 1 && (e.fixed == 0 || e.width >= 1) && terminated(e.name) && terminated(e.family);
 }
 
-// Reads `count` entries, keeping only the usable ones: storage grows with the entries
-// the file really holds and the search can use, so neither a count larger than the
-// file nor a file padded with empty entries makes the reader allocate for them. Empty
-// when the file ends early or memory runs out.
+// Reads `count` entries, each decoded from its little-endian bytes, keeping only the
+// usable ones: storage grows with the entries the file really holds and the search
+// can use, so neither a count larger than the file nor a file padded with empty
+// entries makes the reader allocate for them. Empty when the file ends early or
+// memory runs out.
 std::vector<FontDirEntry> read_usable_entries(int handle, int count) {
   const long remaining = _GrFileRemaining(handle);
   if (remaining >= 0 && remaining / kEntrySize < count) return {};
   std::vector<FontDirEntry> entries;
-  FontDirEntry chunk[kReadChunk];
   try {
+    std::vector<uint8_t> raw(static_cast<size_t>(kReadChunk) * kEntrySize);
     for (int have = 0; have < count;) {
       const int want = count - have < kReadChunk ? count - have : kReadChunk;
-      if (_GrFileRead(handle, chunk, want * kEntrySize) != want * kEntrySize) return {};
+      if (_GrFileRead(handle, raw.data(), want * kEntrySize) != want * kEntrySize) return {};
       for (int i = 0; i < want; ++i) {
-        if (usable(chunk[i])) entries.push_back(chunk[i]);
+        FontDirEntry entry;
+        bevel::text::read_header_block(raw.data() + static_cast<size_t>(i) * kEntrySize, &entry);
+        if (usable(entry)) entries.push_back(entry);
       }
       have += want;
     }

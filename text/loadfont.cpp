@@ -5,6 +5,7 @@
 #include "bevel/text.h"
 #include "common/le_bytes.h"
 #include "common/fnt_limits.h"
+#include "text/header_block.h"
 
 namespace {
 
@@ -15,16 +16,7 @@ using bevel::le::u32;
 
 // Fills the header block fields of `f` from the 48 bytes at `b`.
 void parse_header_block(const uint8_t* b, Font* f) {
-  f->width = static_cast<int16_t>(u16(b));
-  f->height = static_cast<int16_t>(u16(b + 2));
-  f->firstchar = u16(b + 4);
-  f->lastchar = u16(b + 6);
-  f->fixed = static_cast<int16_t>(u16(b + 8));
-  f->builtin = static_cast<int16_t>(u16(b + 10));
-  f->baseline = static_cast<int16_t>(u16(b + 12));
-  f->underline = static_cast<int16_t>(u16(b + 14));
-  std::memcpy(f->name, b + 16, sizeof f->name);
-  std::memcpy(f->family, b + 32, sizeof f->family);
+  bevel::text::read_header_block(b, f);
   // Names stay NUL-terminated for every reader, whatever the file holds.
   f->name[sizeof f->name - 1] = '\0';
   f->family[sizeof f->family - 1] = '\0';

@@ -125,6 +125,10 @@ constexpr int GR_TEXT_RIGHT = 0, GR_TEXT_DOWN = 1, GR_TEXT_LEFT = 2, GR_TEXT_UP 
 constexpr int GR_ALIGN_LEFT = 0, GR_ALIGN_CENTER = 1, GR_ALIGN_RIGHT = 2;
 constexpr int GR_ALIGN_TOP = 0, GR_ALIGN_MIDDLE = 1, GR_ALIGN_BOTTOM = 2, GR_ALIGN_BASELINE = 3;
 constexpr int GR_BYTE_TEXT = 0, GR_WORD_TEXT = 1, GR_ATTR_TEXT = 2;
+// Word and attribute text hold a 16-bit cell a character, always as two bytes, the
+// low byte first (little-endian), on machines of either byte order: for attribute
+// text the character, then its attribute. A uint16_t array has that layout only on
+// a little-endian machine; portable code stores the two bytes itself.
 
 // A colour table for attribute text: table[0] is the number N of colours, table[1]
 // to table[N] the colours. Index i selects table[i + 1] when i < N, else table[N].
@@ -183,7 +187,7 @@ int match_aux(const char* alternative, const char* family);
 // ---------------------------------------------------------------------------
 struct TextRegion {
   Font* font;          // fixed width; null: the default font
-  void* buffer;        // row j at buffer + j * lineoffset
+  void* buffer;        // row j at buffer + j * lineoffset; 16-bit cells low byte first
   void* backup;        // what the screen shows, same shape; null: no comparison
   int32_t xpos;
   int32_t ypos;

@@ -24,16 +24,13 @@ inline Word combine_word(Word old, Word v) {
 // first byte. The caller makes sure the pattern is aligned with the pixels (16-bit
 // rows start on a pixel, and the pattern is symmetric in its 2-byte units). Plain
 // word loops: the compiler widens them to the machine's vectors, and the clones
-// give each machine its widest ones, chosen once a rectangle (gcc only: clang does
-// not clone function templates, so there the plain loops stand alone).
-#if defined(__clang__)
-#define BEVEL_ROW_CLONES
-#else
-#if defined(__x86_64__) || defined(__i386__)
+// give each x86-64 machine its widest ones, chosen once a rectangle (gcc only: clang
+// does not clone function templates). Everywhere else (arm, other compilers) the
+// plain loops stand alone, widened to what the target always has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define BEVEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BEVEL_ROW_CLONES
-#endif
 #endif
 
 template <WriteOp op>

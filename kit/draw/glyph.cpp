@@ -9,6 +9,13 @@
 namespace bevel::kit {
 namespace {
 
+// The shift that puts lane `i` of `lanes` (each `bits` wide) of a 64-bit word at
+// the i-th lowest address once the word is stored: the masks are laid out by
+// address, so they mean the same on machines of either byte order.
+constexpr int lane_shift(int i, int lanes, int bits) {
+  return bits * (std::endian::native == std::endian::little ? i : lanes - 1 - i);
+}
+
 // For every glyph byte, its 8 pixels as byte masks: the leftmost pixel (the most
 // significant bit) in the lowest address.
 constexpr std::array<uint64_t, 256> make_byte_masks() {
@@ -16,7 +23,7 @@ constexpr std::array<uint64_t, 256> make_byte_masks() {
   for (int v = 0; v < 256; ++v) {
     uint64_t m = 0;
     for (int i = 0; i < 8; ++i) {
-      if (v & (0x80 >> i)) m |= 0xFFull << (8 * i);
+      if (v & (0x80 >> i)) m |= 0xFFull << lane_shift(i, 8, 8);
     }
     t[v] = m;
   }
@@ -27,15 +34,13 @@ constexpr std::array<std::array<uint64_t, 2>, 256> make_pixel16_masks() {
   std::array<std::array<uint64_t, 2>, 256> t{};
   for (int v = 0; v < 256; ++v) {
     for (int i = 0; i < 8; ++i) {
-      if (v & (0x80 >> i)) t[v][i / 4] |= 0xFFFFull << (16 * (i % 4));
+      if (v & (0x80 >> i)) t[v][i / 4] |= 0xFFFFull << lane_shift(i % 4, 4, 16);
     }
   }
   return t;
 }
 constexpr auto kByteMasks = make_byte_masks();
 constexpr auto kPixel16Masks = make_pixel16_masks();
-
-static_assert(std::endian::native == std::endian::little, "the glyph masks assume little-endian words");
 
 // A pixel word under one paint: `mask` selects the pixels it touches.
 inline uint64_t combine(uint64_t old, uint64_t mask, WriteOp op, uint64_t value) {

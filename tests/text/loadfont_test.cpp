@@ -1,3 +1,6 @@
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "tests/text/textfixture.h"
@@ -174,6 +177,21 @@ TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
     EXPECT_TRUE(std::equal(glyphs.begin(), glyphs.end(), first)) << name << ": the glyphs are read whole";
     GrUnloadFont(f);
   }
+}
+
+// A font file of 2 GiB or more (the font, then a hole) opens and loads: file sizes
+// and offsets are 64-bit on every target, 32-bit ones included.
+TEST_F(LoadFont, FileOfTwoGigabytesOrMore) {
+  dir.write("large.fnt", fontFileBytes({}));
+  const std::string path = dir.file("large.fnt");
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 31) + 4096), 0) << path;
+  const int handle = _GrFileOpen(path.c_str());
+  ASSERT_GE(handle, 0) << "the large file opens";
+  EXPECT_GE(_GrFileRemaining(handle), 0x7fffffffL);
+  _GrFileClose(handle);
+  Font* f = GrLoadFont("large");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->width, FontFileDescription{}.width);
 }
 
 struct BuiltinCase {

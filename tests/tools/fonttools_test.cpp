@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -713,6 +714,10 @@ TEST_F(FontTools, MemoryRunningOutIsOneLine) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
 #endif
+  // Under a user-mode emulator (a cross build's tests) the cap holds the emulator too,
+  // whose own code cache and guest address space are larger than it.
+  if (const char* emulator = std::getenv("BEVEL_EMULATOR"); emulator != nullptr && *emulator != '\0')
+    GTEST_SKIP() << "under " << emulator << ": a 60 MB address space does not hold the emulator itself";
   write("solid.fnt", solid_font());
   ToolRun r = run("prlimit --as=60000000 " + std::string(BEVEL_FONTSHEET) + " --scale 8 " + path("solid.fnt") + " " +
                   path("o.png"));
