@@ -9,7 +9,7 @@
 
 #include "bevel/text.h"
 #include "common/le_bytes.h"
-#include "text/header_block.h"
+#include "common/header_block.h"
 
 namespace {
 

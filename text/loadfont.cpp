@@ -5,7 +5,7 @@
 #include "bevel/text.h"
 #include "common/le_bytes.h"
 #include "common/fnt_limits.h"
-#include "text/header_block.h"
+#include "common/header_block.h"
 
 namespace {
 
