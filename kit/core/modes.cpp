@@ -117,9 +117,12 @@ int GrSetMode(int mode, int width, int height, int colors) {
   Driver* d = &driver();  // made (and its settings checked) before the screen changes
   mouse_take_down();
   if (s.graphics && s.filming) film_frame();
-  if (s.graphics) d->close();
+  // A driver that keeps its display switches in place, with no text mode between.
+  const bool in_place = s.graphics && d->keeps_display_between_modes();
+  if (s.graphics && !in_place) d->close();
   s.graphics = false;
   if (!make_frame(shape)) {
+    if (in_place) d->close();
     enter_text_mode(1, false);
     fatal(1, what + "no memory for the frame");
   }
@@ -128,7 +131,7 @@ int GrSetMode(int mode, int width, int height, int colors) {
   std::string error;
   bool opened = d->open(s.frame, &error);
   // A display that was only the default choice gives way to the memory driver.
-  if (!opened && fall_back_to_memory()) {
+  if (!opened && fall_back_to_memory(error)) {
     d = &driver();
     opened = d->open(s.frame, &error);
   }

@@ -48,9 +48,9 @@ Driver& driver();
 // The driver if it has been made, else null (for leaving graphics mode on a fatal
 // error raised while the driver is being made).
 Driver* driver_if_made();
-// When the driver was the default choice and could not open a mode, the memory
-// driver takes its place: true if it did.
-bool fall_back_to_memory();
+// When the driver was the default choice and could not open a mode (`why`), the
+// memory driver takes its place, said in one line: true if it did.
+bool fall_back_to_memory(const std::string& why);
 // BEVEL_DRIVER, parsed once for the run.
 const DriverOptions& driver_options();
 // What a driver made now is given: BEVEL_DRIVER and the input script's path.

@@ -35,6 +35,8 @@ struct DriverOptions {
   int adapter = -1;      // -1: not given
   std::string output;    // output=NAME: the display output to use (empty: the first)
   std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
+  std::string compose;   // compose=LOCALE: the compose table's locale (empty: the system's)
+  int vt = 0;            // vt=N: the virtual terminal to show on (0: its own, or the one that shows)
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
 };
@@ -55,8 +57,14 @@ class Driver {
 
   // Opens the display for a graphics mode whose frame the kit has just made
   // (kit_frame()). Called once per graphics-mode switch; a driver already open
-  // for another mode is closed first. false with *error naming the cause.
+  // for another mode is closed first, unless it keeps its display between modes.
+  // false with *error naming the cause.
   virtual bool open(const GrFrame& frame, std::string* error) = 0;
+  // Whether a switch from one graphics mode to another calls open() on the open
+  // driver without closing it first: the driver then keeps its display (and its
+  // devices) and takes the new frame in place, with no text mode in between. A
+  // failed open() must then have closed the driver.
+  virtual bool keeps_display_between_modes() const { return false; }
 
   // Back to text mode: the window goes away. Safe to call when not open.
   virtual void close() = 0;

@@ -10,6 +10,7 @@ namespace bevel::kit {
 namespace {
 
 constexpr int kMaxScale = 16;
+constexpr int kMaxVt = 63;  // the kernel's virtual terminals
 
 bool to_int(std::string_view s, int* out) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
@@ -101,9 +102,17 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
   }
   if (w.starts_with("output=")) return parse_name_value(w, 6, &o->output, error);
   if (w.starts_with("keymap=")) return parse_name_value(w, 6, &o->keymap, error);
+  if (w.starts_with("compose=")) return parse_name_value(w, 7, &o->compose, error);
+  if (w.starts_with("vt=")) {
+    if (!to_int(w.substr(3), &o->vt) || o->vt < 1 || o->vt > kMaxVt) {
+      *error = "bad vt " + quoted(w.substr(3)) + " (1 to " + std::to_string(kMaxVt) + ")";
+      return false;
+    }
+    return true;
+  }
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
   *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
-           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; verbose)";
+           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; verbose)";
   return false;
 }
 

@@ -1,5 +1,9 @@
 // Which driver runs the display: the one BEVEL_DRIVER names, else the first of the
-// table that is available here, else the memory driver.
+// table that is available here, else the memory driver. A display the default choice
+// found but could not use is said in one line before it goes on without it: a run
+// on the memory driver shows nothing, and must not look like one that did.
+#include <cstdio>
+
 #include "kit/core/screen.h"
 
 namespace bevel::kit {
@@ -48,6 +52,7 @@ std::unique_ptr<Driver> choose_driver(const DriverOptions& o, const DriverEntry*
       *chosen = e;
       return d;
     }
+    std::fprintf(stderr, "bevel: the %s driver cannot start: %s; it is not used\n", e->name, error.c_str());
   }
   *chosen = &fallback_driver();
   return make_fallback(o);
@@ -66,9 +71,11 @@ Driver& driver() {
 
 Driver* driver_if_made() { return active; }
 
-bool fall_back_to_memory() {
+bool fall_back_to_memory(const std::string& why) {
   DriverHolder& h = holder();
   if (active == nullptr || !driver_options().name.empty() || h.entry == &fallback_driver()) return false;
+  std::fprintf(stderr, "bevel: the %s driver cannot show the picture: %s; running on the %s driver, which shows nothing\n",
+               active->name(), why.c_str(), fallback_driver().name);
   h.driver = make_fallback(options_for_new_driver());
   h.entry = &fallback_driver();
   active = h.driver.get();

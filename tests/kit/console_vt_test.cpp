@@ -26,14 +26,15 @@ using bevel::kit::VtManners;
 // Writes one line a call to a pipe: write() only, as a signal handler may.
 class Recorder final : public VtCalls {
  public:
-  explicit Recorder(int fd, bool refuse_off = false) : fd_(fd), refuse_off_(refuse_off) {}
+  explicit Recorder(int fd, bool refuse_off = false, bool found_dead = false)
+      : fd_(fd), refuse_off_(refuse_off), found_dead_(found_dead) {}
   int get_kd_mode(int* mode) override {
-    *mode = KD_TEXT;
+    *mode = found_dead_ ? KD_GRAPHICS : KD_TEXT;
     return 0;
   }
   int set_kd_mode(int mode) override { return line("kd", mode); }
   int get_kb_mode(int* mode) override {
-    *mode = K_UNICODE;
+    *mode = found_dead_ ? K_OFF : K_UNICODE;
     return 0;
   }
   int set_kb_mode(int mode) override {
@@ -46,7 +47,7 @@ class Recorder final : public VtCalls {
   }
   int get_vt_mode(vt_mode* mode) override {
     *mode = vt_mode{};
-    mode->mode = VT_AUTO;
+    mode->mode = found_dead_ ? VT_PROCESS : VT_AUTO;
     return 0;
   }
   int set_vt_mode(const vt_mode& mode) override {
@@ -55,6 +56,7 @@ class Recorder final : public VtCalls {
   int release_display(int answer) override { return line("reldisp", answer); }
   int activate(int vt) override { return line("activate", vt); }
   int flush_input() override { return line("flush", 0); }
+  int default_kb_mode() override { return K_XLATE; }
 
  private:
   int line(const char* what, int n) {
@@ -76,6 +78,7 @@ class Recorder final : public VtCalls {
   }
   int fd_;
   bool refuse_off_;
+  bool found_dead_;
 };
 
 struct Outcome {
@@ -109,7 +112,7 @@ Outcome in_child(Body body) {
   return o;
 }
 
-const std::vector<std::string> kTaken = {"vt process 10", "kd 1", "kb 4"};
+const std::vector<std::string> kTaken = {"vt process " + std::to_string(SIGRTMAX - 1), "kd 1", "kb 4"};
 const std::vector<std::string> kGivenBack = {"vt auto 0", "kb 3", "kd 0", "flush 0"};
 
 std::vector<std::string> taken_then_given_back() {
@@ -123,8 +126,10 @@ void take(VtManners& m, int fd, bool refuse_off = false) {
   if (!m.take(std::make_unique<Recorder>(fd, refuse_off), &error)) _exit(100);
 }
 
-TEST(ConsoleVt, EndingSignalsAndCrashesGiveTheTerminalBackThenEndTheProcess) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS}) {
+TEST(ConsoleVt, EveryEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
+  for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                        SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                        SIGSYS, SIGRTMIN, SIGRTMIN + 5}) {
     const Outcome o = in_child([sig](int fd) {
       // The default action is what follows the giving back (a sanitizer's own crash
       // handler would otherwise report instead of the signal ending the child).
@@ -152,21 +157,117 @@ TEST(ConsoleVt, ARealFaultGivesTheTerminalBackAndStillEndsInTheFault) {
   EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGSEGV) << o.status;
 }
 
-TEST(ConsoleVt, TheProgramsOwnHandlerStillRunsAfterTheGivingBack) {
+// The program's own handler runs first; the terminal is given back only when the
+// process is about to end.
+int g_record_fd = -1;
+volatile sig_atomic_t g_handled = 0;
+
+TEST(ConsoleVt, AHandlerThatReturnsKeepsTheTerminalUntilTheProgramEnds) {
   const Outcome o = in_child([](int fd) {
-    static int record_fd = fd;
+    g_record_fd = fd;
     signal(SIGTERM, [](int) {
-      (void)!write(record_fd, "program\n", 8);
-      _exit(7);
+      (void)!write(g_record_fd, "program\n", 8);
+      g_handled = 1;
+    });
+    VtManners m;
+    take(m, fd);
+    raise(SIGTERM);
+    if (!g_handled) _exit(20);
+    (void)!write(fd, "goes on\n", 8);
+    m.give_back();
+    // The program's handler is its own again.
+    raise(SIGTERM);
+    (void)!write(fd, "after\n", 6);
+  });
+  std::vector<std::string> want = kTaken;
+  for (const char* s : {"program", "goes on"}) want.push_back(s);
+  want.insert(want.end(), kGivenBack.begin(), kGivenBack.end());
+  for (const char* s : {"program", "after"}) want.push_back(s);
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+}
+
+TEST(ConsoleVt, AHandlerThatEndsByExitOrByTheSignalGivesTheTerminalBackAfterIt) {
+  // exit() from the handler: the terminal goes back at exit (the holder's static
+  // destructor, as the driver's is).
+  Outcome o = in_child([](int fd) {
+    g_record_fd = fd;
+    signal(SIGINT, [](int) {
+      (void)!write(g_record_fd, "program\n", 8);
+      std::exit(7);
     });
     static VtManners m;
     take(m, fd);
-    raise(SIGTERM);
+    raise(SIGINT);
+    _exit(50);
   });
-  std::vector<std::string> want = taken_then_given_back();
+  std::vector<std::string> want = kTaken;
   want.push_back("program");
+  want.insert(want.end(), kGivenBack.begin(), kGivenBack.end());
   EXPECT_EQ(o.calls, want);
   EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 7) << o.status;
+
+  // Its default action set back and the signal raised again (what a handler that
+  // finishes a file and then ends by the signal does).
+  o = in_child([](int fd) {
+    g_record_fd = fd;
+    signal(SIGQUIT, [](int sig) {
+      (void)!write(g_record_fd, "program\n", 8);
+      signal(sig, SIG_DFL);
+      raise(sig);
+    });
+    static VtManners m;
+    take(m, fd);
+    raise(SIGQUIT);
+    _exit(50);
+  });
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGQUIT) << o.status;
+
+  // A handler set after the terminal was taken that calls the one it replaced.
+  o = in_child([](int fd) {
+    g_record_fd = fd;
+    static VtManners m;
+    take(m, fd);
+    static struct sigaction before;
+    struct sigaction mine {};
+    mine.sa_flags = SA_SIGINFO;
+    mine.sa_sigaction = [](int sig, siginfo_t* info, void* context) {
+      (void)!write(g_record_fd, "program\n", 8);
+      before.sa_sigaction(sig, info, context);
+    };
+    sigaction(SIGPIPE, &mine, &before);
+    raise(SIGPIPE);
+    _exit(50);
+  });
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGPIPE) << o.status;
+}
+
+TEST(ConsoleVt, ATerminalLeftDeadIsHealedAndNeverGivenBackDead) {
+  const Outcome o = in_child([](int fd) {
+    VtManners m;
+    std::string error;
+    if (!m.take(std::make_unique<Recorder>(fd, false, true), &error)) _exit(100);
+    if (m.healed().empty()) _exit(21);
+  });
+  // Text mode, the console's default keyboard mode (K_XLATE here), automatic switching.
+  std::vector<std::string> want = kTaken;
+  for (const char* s : {"vt auto 0", "kb 1", "kd 0", "flush 0"}) want.push_back(s);
+  EXPECT_EQ(o.calls, want);
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+}
+
+TEST(ConsoleVt, WhatCountsAsLeftDead) {
+  vt_mode automatic{}, process{};
+  automatic.mode = VT_AUTO;
+  process.mode = VT_PROCESS;
+  EXPECT_FALSE(bevel::kit::left_dead(KD_TEXT, K_UNICODE, automatic));
+  EXPECT_FALSE(bevel::kit::left_dead(KD_TEXT, K_XLATE, automatic));
+  EXPECT_TRUE(bevel::kit::left_dead(KD_GRAPHICS, K_UNICODE, automatic));
+  EXPECT_TRUE(bevel::kit::left_dead(KD_TEXT, K_OFF, automatic));
+  EXPECT_TRUE(bevel::kit::left_dead(KD_TEXT, K_MEDIUMRAW, automatic));
+  EXPECT_TRUE(bevel::kit::left_dead(KD_TEXT, K_UNICODE, process));
 }
 
 TEST(ConsoleVt, AnIgnoredHangUpStaysIgnoredAndExitGivesItBack) {
@@ -187,8 +288,8 @@ TEST(ConsoleVt, AKernelWithoutKeyboardOffMutesWithMediumRaw) {
     VtManners m;
     take(m, fd, true);
   });
-  const std::vector<std::string> want = {"vt process 10", "kd 1",     "kb refused 4", "kb 2",
-                                         "vt auto 0",     "kb 3",     "kd 0",         "flush 0"};
+  const std::vector<std::string> want = {kTaken[0],   "kd 1", "kb refused 4", "kb 2",
+                                         "vt auto 0", "kb 3", "kd 0",         "flush 0"};
   EXPECT_EQ(o.calls, want);
 }
 
@@ -197,12 +298,12 @@ TEST(ConsoleVt, SwitchRequestsArriveThroughTheWakePipeAndAreAnswered) {
     VtManners m;
     take(m, fd);
     if (m.take_request() != VtManners::Request::none) _exit(10);
-    raise(VtManners::kReleaseSignal);
+    raise(VtManners::release_signal());
     pollfd p = {m.wake_fd(), POLLIN, 0};
     if (poll(&p, 1, 1000) != 1) _exit(11);
     if (m.take_request() != VtManners::Request::release) _exit(12);
     m.allow_release();
-    raise(VtManners::kAcquireSignal);
+    raise(VtManners::acquire_signal());
     if (m.take_request() != VtManners::Request::acquire) _exit(13);
     m.acknowledge_acquire();
     m.switch_to(3);

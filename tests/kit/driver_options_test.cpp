@@ -18,6 +18,8 @@ TEST(DriverOptions, GoodSettings) {
     int adapter;
     std::string output = "", keymap = "";
     bool verbose = false;
+    std::string compose = "";
+    int vt = 0;
   };
   struct Row {
     const char* text;
@@ -32,6 +34,7 @@ TEST(DriverOptions, GoodSettings) {
       {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0}},
       {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
       {"output=HDMI-A-1 keymap=de verbose", {"", 0, 0, 0, 1, false, -1, "HDMI-A-1", "de", true}},
+      {"vt=63 compose=de_DE.UTF-8", {"", 0, 0, 0, 1, false, -1, "", "", false, "de_DE.UTF-8", 63}},
   };
   for (const Row& r : rows) {
     DriverOptions o;
@@ -47,6 +50,8 @@ TEST(DriverOptions, GoodSettings) {
     EXPECT_EQ(o.output, r.want.output) << r.text;
     EXPECT_EQ(o.keymap, r.want.keymap) << r.text;
     EXPECT_EQ(o.verbose, r.want.verbose) << r.text;
+    EXPECT_EQ(o.compose, r.want.compose) << r.text;
+    EXPECT_EQ(o.vt, r.want.vt) << r.text;
   }
 }
 
@@ -75,6 +80,10 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"800x600x16 1024x768", "two modes"},
       {"output=", "bad output \"\""},
       {"keymap=a=b", "bad keymap"},
+      {"vt=0", "bad vt \"0\" (1 to 63)"},
+      {"vt=64", "bad vt"},
+      {"vt=tty1", "bad vt"},
+      {"compose=", "bad compose"},
   };
   for (const Row& r : rows) {
     DriverOptions o;

@@ -92,13 +92,16 @@ class ConsoleDriver final : public Driver {
   const char* name() const override { return "console"; }
 
   bool open(const GrFrame& frame, std::string* error) override {
-    close();
-    timing_ = Timing{ms_since_start(), now_ms()};
-    if (auto vt = open_own_vt()) {
-      std::string why;
-      // Without its manners the picture still shows; keys may then echo under it.
-      if (!vt_.take(std::move(vt), &why)) say(why);
+    if (open_) {
+      // A switch between graphics modes: the terminal, the display and the devices
+      // stay; only the picture's placement and what the buffers hold are made anew.
+      switch_began_ = now_ms();
+      start_frame(frame);
+      if (options_.verbose) describe();
+      return true;
     }
+    timing_ = Timing{ms_since_start(), now_ms()};
+    take_vt();
     if (!kms_.open(options_.output, error)) {
       vt_.give_back();
       return false;
@@ -111,26 +114,18 @@ class ConsoleDriver final : public Driver {
       std::string why;
       if (!input_.open(&why)) say(why);
       complain();
+      missing_input();
     }
     timing_.input = now_ms();
     input_.set_screen(kms_.width(), kms_.height());
-    place_ = place_frame(frame.width, frame.height, kms_.width(), kms_.height());
-    for (int i = 0; i < 2; ++i) {
-      clear_borders(kms_.target(i), place_);
-      buffers_[i] = BufferState{};
-      buffers_[i].stale.add(0, frame.height);
-    }
-    palette_.start(frame.bytes_per_pixel, pack);
-    shadow_.clear();
-    shown_cursor_ = Pointer{};
-    use_cursor_plane_ = kms_.cursor_side() > 0;
-    const MouseCursorState state = MouseGetCursorState();
-    pointer_x_ = state.x, pointer_y_ = state.y;
+    start_frame(frame);
     active_ = true;
     open_ = true;
     if (options_.verbose) describe();
     return true;
   }
+
+  bool keeps_display_between_modes() const override { return true; }
 
   void close() override {
     if (!open_) return;
@@ -223,9 +218,14 @@ class ConsoleDriver final : public Driver {
       say("first picture " + std::to_string(ms_since_start()) + " ms after the start; the driver opened at " +
           std::to_string(timing_.opened) + " ms and took " + std::to_string(timing_.display - timing_.start) +
           " ms for the terminal and the display, " + std::to_string(timing_.input - timing_.display) +
-          " ms for the input devices (" + (input_.by_path() ? "by path" : "through udev") + ")");
+          " ms for the input devices (" + input_way() + ")");
     }
     shown_once_ = true;
+    if (options_.verbose && switch_began_ != 0) {
+      say("mode switch: the new mode's first picture " + std::to_string(now_ms() - switch_began_) +
+          " ms after it was asked, the terminal, display and devices kept");
+    }
+    switch_began_ = 0;
   }
 
   void palette_changed() override { palette_.palette_changed(); }
@@ -246,12 +246,48 @@ class ConsoleDriver final : public Driver {
   };
 
   void describe() {
+    say("display: " + kms_.choice());
     say(kms_.path() + ", output " + kms_.output_name() + " at " + std::to_string(kms_.width()) + "x" +
         std::to_string(kms_.height()) + "; the " + std::to_string(place_.frame_w) + "x" +
         std::to_string(place_.frame_h) + " frame scaled by " + std::to_string(place_.scale) + " at " +
         std::to_string(place_.x) + "," + std::to_string(place_.y) + "; page flips; the pointer " +
         (use_cursor_plane_ ? "on the cursor plane" : "drawn into the picture") +
         (vt_.taken() ? "; on a virtual terminal" : "; not on a virtual terminal"));
+  }
+
+  // A new frame on the display as it is: placed, its buffers to be drawn whole.
+  void start_frame(const GrFrame& frame) {
+    place_ = place_frame(frame.width, frame.height, kms_.width(), kms_.height());
+    for (int i = 0; i < 2; ++i) {
+      clear_borders(kms_.target(i), place_);
+      buffers_[i] = BufferState{};
+      buffers_[i].stale.add(0, frame.height);
+    }
+    palette_.start(frame.bytes_per_pixel, pack);
+    shadow_.clear();
+    if (shown_cursor_.visible) kms_.hide_cursor();
+    shown_cursor_ = Pointer{};
+    use_cursor_plane_ = kms_.cursor_side() > 0;
+    const MouseCursorState state = MouseGetCursorState();
+    pointer_x_ = state.x, pointer_y_ = state.y;
+  }
+
+  std::string input_way() const {
+    if (!input_.by_path()) return "through udev";
+    return "by path, " + std::to_string(input_.evdev_count()) + " of them through evdev";
+  }
+
+  // The virtual terminal under the picture: graphics mode, its keyboard muted.
+  // Without it the picture still shows, but what is typed also reaches the
+  // terminal's own program (a shell, a login prompt): one line says so.
+  void take_vt() {
+    std::string why;
+    auto vt = open_vt(options_.vt, &why);
+    if (vt != nullptr && vt_.take(std::move(vt), &why)) {
+      if (!vt_.healed().empty()) say(vt_.healed());
+      return;
+    }
+    say("no virtual terminal taken (" + why + "): what is typed also reaches the console under the picture");
   }
 
   // The keymap, once the first picture shows (compiling it takes longer than showing
@@ -265,6 +301,17 @@ class ConsoleDriver final : public Driver {
       const std::string layout = keyboard_names_.layout.empty() ? "us" : keyboard_names_.layout;
       say("keymap " + layout + " in " + std::to_string(now_ms() - begin) + " ms");
     }
+  }
+
+  // A run without a pointer or a keyboard says which is missing, once: a program
+  // that then cannot be worked must not look as if it had been.
+  void missing_input() {
+    const bool pointer = input_.has_pointer(), keyboard = input_.has_keyboard();
+    if (pointer && keyboard) return;
+    const std::string what = !pointer && !keyboard ? "no pointing device (mouse, tablet, touchscreen) and no keyboard"
+                             : !pointer           ? "no pointing device (mouse, tablet, touchscreen)"
+                                                  : "no keyboard";
+    say(what + " in /dev/input; one plugged in while the program runs is used");
   }
 
   void complain() {
@@ -318,14 +365,16 @@ class ConsoleDriver final : public Driver {
 
   // Waits up to wait_ms (-1: for ever) for any of the devices; the kit events posted.
   int wait_and_read(int wait_ms) {
-    pollfd fds[4];
+    pollfd fds[6];
     int n = 0;
     auto watch = [&](int fd) {
       if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
     };
     watch(input_.fd());
+    watch(input_.evdev_fd());
     watch(input_.hotplug_fd());
     watch(kms_.is_open() ? kms_.fd() : -1);
+    watch(kms_.is_open() ? kms_.hotplug_fd() : -1);
     watch(vt_.taken() ? vt_.wake_fd() : -1);
     const int r = poll(fds, nfds_t(n), wait_ms);
     if (r < 0) {
@@ -340,12 +389,32 @@ class ConsoleDriver final : public Driver {
         complain();
       } else if (kms_.is_open() && fds[i].fd == kms_.fd()) {
         kms_.dispatch();
+      } else if (kms_.is_open() && fds[i].fd == kms_.hotplug_fd()) {
+        display_changed();
       } else if (vt_.taken() && fds[i].fd == vt_.wake_fd()) {
         switch_vt();
       }
     }
     posted += read_input();
     return posted;
+  }
+
+  // A display plugged, unplugged or given a new mode: the picture is placed anew
+  // and drawn whole.
+  void display_changed() {
+    const KmsOutput::Hotplug change = kms_.read_hotplug();
+    if (change == KmsOutput::Hotplug::nothing) return;
+    if (options_.verbose) {
+      say(change == KmsOutput::Hotplug::gone ? "output " + kms_.output_name() + " unplugged"
+                                             : "output " + kms_.output_name() + " back at " + std::to_string(kms_.width()) +
+                                                   "x" + std::to_string(kms_.height()));
+    }
+    if (change == KmsOutput::Hotplug::gone) return;
+    const GrFrame* frame = kit_frame();
+    if (frame == nullptr) return;
+    input_.set_screen(kms_.width(), kms_.height());
+    start_frame(*frame);
+    redraw_ = true;
   }
 
   // Another terminal asks for the screen, or gives it back.
@@ -456,6 +525,7 @@ class ConsoleDriver final : public Driver {
   bool active_ = false;  // the terminal shows: not switched away
   bool redraw_ = false;
   bool shown_once_ = false;  // verbose: the first picture's time was told
+  int64_t switch_began_ = 0;  // verbose: when a mode switch was asked, until its first picture
   bool started_ = false;     // the keymap is loaded
   // verbose: what the presentations cost.
   struct Stats {

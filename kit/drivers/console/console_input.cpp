@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <libinput.h>
 #include <libudev.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <utility>
 
 #include "bevel/kit.h"
+#include "kit/drivers/console/console_evdev.h"
 
 namespace bevel::kit {
 namespace {
@@ -26,6 +29,7 @@ namespace {
 // clash with the kit's own KEY_* names.
 constexpr uint32_t kBtnLeft = 0x110, kBtnRight = 0x111, kBtnMiddle = 0x112;
 constexpr uint32_t kBtnStylus = 0x14b, kBtnStylus2 = 0x14c;
+constexpr uint32_t kKeyA = 30;
 
 constexpr const char* kInputDir = "/dev/input";
 // udevd's control socket: where it is there, udev keeps the device database and
@@ -49,6 +53,11 @@ int kit_button(uint32_t code) {
     case kBtnMiddle: return M_MIDDLE;
     default: return 0;
   }
+}
+
+bool is_keyboard(libinput_device* d) {
+  return libinput_device_has_capability(d, LIBINPUT_DEVICE_CAP_KEYBOARD) &&
+         libinput_device_keyboard_has_key(d, kKeyA) > 0;
 }
 
 bool is_pointer(libinput_device* d) {
@@ -82,15 +91,6 @@ std::string read_small_file(const std::string& path) {
     std::fclose(f);
   }
   return text;
-}
-
-// Whether udev has written its description of a device node (what libinput reads
-// to take it).
-bool described_by_udev(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  const std::string data = "/run/udev/data/c" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-  return access(data.c_str(), F_OK) == 0;
 }
 
 }  // namespace
@@ -129,6 +129,9 @@ int ConsoleInput::open_device(const char* path, int flags) {
   return -err;
 }
 
+ConsoleInput::ConsoleInput() = default;
+ConsoleInput::~ConsoleInput() { close(); }
+
 bool ConsoleInput::open(std::string* error) {
   close();
   udev_ = udev_new();
@@ -153,6 +156,7 @@ bool ConsoleInput::open(std::string* error) {
     return false;
   }
   if (by_path_) {
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_fd_ >= 0) inotify_add_watch(inotify_fd_, kInputDir, IN_CREATE | IN_ATTRIB);
     add_path_devices();
@@ -165,14 +169,31 @@ bool ConsoleInput::open(std::string* error) {
 }
 
 void ConsoleInput::close() {
+  for (libinput_device* d : keyboards_li_) libinput_device_unref(d);
+  keyboards_li_.clear();
+  added_paths_.clear();
   if (li_ != nullptr) libinput_unref(li_);
   li_ = nullptr;
   if (udev_ != nullptr) udev_unref(udev_);
   udev_ = nullptr;
+  evdev_.clear();
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  epoll_fd_ = -1;
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
   inotify_fd_ = -1;
   pointers_ = 0;
+  keyboards_ = 0;
   touch_slot_ = -1;
+}
+
+void ConsoleInput::set_screen(int width, int height) {
+  width_ = width, height_ = height;
+  for (auto& d : evdev_) d->set_screen(width, height);
+}
+
+void ConsoleInput::count(bool pointer, bool keyboard, int by) {
+  if (pointer) pointers_ = std::max(0, pointers_ + by);
+  if (keyboard) keyboards_ = std::max(0, keyboards_ + by);
 }
 
 int ConsoleInput::fd() const { return li_ != nullptr ? libinput_get_fd(li_) : -1; }
@@ -184,18 +205,65 @@ void ConsoleInput::add_path_devices() {
     if (!is_event_node(e->d_name)) continue;
     const std::string path = std::string(kInputDir) + "/" + e->d_name;
     // libinput keeps one record per node: a node added twice is two devices.
-    bool known = false;
-    for (const std::string& p : added_paths_) known = known || p == path;
-    if (known) continue;
-    if (libinput_path_add_device(li_, path.c_str()) != nullptr) {
-      added_paths_.push_back(path);
-    } else if (!refused_.contains(path) && !described_by_udev(path) && unusable_.insert(path).second) {
-      // libinput takes a device only with udev's description of it, which only a
-      // running udevd writes for a device plugged in after boot.
-      complaints_.push_back("cannot use " + path + ": udev has not described it (is systemd-udevd running?)");
+    if (added_paths_.contains(path) || unusable_.contains(path)) continue;
+    bool by_evdev = false;
+    for (const auto& d : evdev_) by_evdev = by_evdev || d->path() == path;
+    if (by_evdev) continue;
+    if (libinput_device* d = libinput_path_add_device(li_, path.c_str())) {
+      added_paths_[path] = d;
+    } else if (!refused_.contains(path) && !add_evdev(path)) {
+      unusable_.insert(path);
     }
   }
   closedir(dir);
+}
+
+// A node libinput would not take (no udevd described it), read through evdev: true
+// when it is open now, or may open later (its permissions may yet change).
+bool ConsoleInput::add_evdev(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<EvdevDevice> d = EvdevDevice::open(path, &err);
+  if (d == nullptr) {
+    if ((err == EACCES || err == EPERM) && refused_.insert(path).second) {
+      complaints_.push_back("cannot open " + path + ": " + std::strerror(err) +
+                            " (run as root, or join the input group)");
+    }
+    return err == EACCES || err == EPERM;
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = d->fd();
+  if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, d->fd(), &ev) != 0) return false;
+  d->set_screen(width_, height_);
+  count(d->traits().pointer, d->traits().keyboard, 1);
+  if (d->traits().keyboard) d->set_leds(leds_ & 1, leds_ & 2, leds_ & 4);
+  evdev_.push_back(std::move(d));
+  return true;
+}
+
+void ConsoleInput::read_evdev(std::vector<InputEvent>* out) {
+  for (size_t i = 0; i < evdev_.size();) {
+    EvdevDevice& d = *evdev_[i];
+    const size_t first = out->size();
+    const bool alive = d.read(out);
+    // Buttons come as evdev codes: the kit's, and none for the others.
+    for (size_t k = first; k < out->size();) {
+      InputEvent& e = (*out)[k];
+      if (e.kind == InputEvent::Kind::button && (e.button = kit_button(uint32_t(e.button))) == 0) {
+        out->erase(out->begin() + long(k));
+      } else {
+        ++k;
+      }
+    }
+    if (alive) {
+      ++i;
+      continue;
+    }
+    // Unplugged: the node may come back (a new device), and is then looked at anew.
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, d.fd(), nullptr);
+    count(d.traits().pointer, d.traits().keyboard, -1);
+    evdev_.erase(evdev_.begin() + long(i));
+  }
 }
 
 void ConsoleInput::read_hotplug() {
@@ -209,15 +277,42 @@ void ConsoleInput::read_hotplug() {
 std::vector<std::string> ConsoleInput::take_complaints() { return std::exchange(complaints_, {}); }
 
 void ConsoleInput::suspend() {
-  if (li_ != nullptr) libinput_suspend(li_);
   touch_slot_ = -1;
+  if (li_ == nullptr) return;
+  if (!by_path_) {
+    libinput_suspend(li_);
+    return;
+  }
+  // By path each device goes, and each comes back once in resume(): libinput's own
+  // resume would bring back those it had, and the nodes looked at anew would come
+  // twice (every key and motion then arriving twice).
+  for (const auto& [path, d] : added_paths_) libinput_path_remove_device(d);
+  added_paths_.clear();
+  std::vector<InputEvent> ignored;
+  read(&ignored);
+  for (const auto& d : evdev_) {
+    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, d->fd(), nullptr);
+    count(d->traits().pointer, d->traits().keyboard, -1);
+  }
+  evdev_.clear();
+  unusable_.clear();
 }
 
 void ConsoleInput::resume() {
   if (li_ == nullptr) return;
-  if (by_path_) added_paths_.clear();
-  libinput_resume(li_);
-  if (by_path_) add_path_devices();
+  if (by_path_) {
+    add_path_devices();
+  } else {
+    libinput_resume(li_);
+  }
+}
+
+void ConsoleInput::set_leds(bool caps, bool num, bool scroll) {
+  leds_ = (caps ? 1u : 0u) | (num ? 2u : 0u) | (scroll ? 4u : 0u);
+  const auto mask = libinput_led((caps ? LIBINPUT_LED_CAPS_LOCK : 0) | (num ? LIBINPUT_LED_NUM_LOCK : 0) |
+                                 (scroll ? LIBINPUT_LED_SCROLL_LOCK : 0));
+  for (libinput_device* d : keyboards_li_) libinput_device_led_update(d, mask);
+  for (const auto& d : evdev_) d->set_leds(caps, num, scroll);
 }
 
 void ConsoleInput::read(std::vector<InputEvent>* out) {
@@ -227,6 +322,7 @@ void ConsoleInput::read(std::vector<InputEvent>* out) {
     handle(event, out);
     libinput_event_destroy(event);
   }
+  read_evdev(out);
 }
 
 void ConsoleInput::handle(libinput_event* event, std::vector<InputEvent>* out) {
@@ -234,7 +330,16 @@ void ConsoleInput::handle(libinput_event* event, std::vector<InputEvent>* out) {
   switch (libinput_event_get_type(event)) {
     case LIBINPUT_EVENT_DEVICE_ADDED: {
       libinput_device* d = libinput_event_get_device(event);
-      if (is_pointer(d)) ++pointers_;
+      count(is_pointer(d), is_keyboard(d), 1);
+      if (libinput_device_has_capability(d, LIBINPUT_DEVICE_CAP_KEYBOARD)) {
+        keyboards_li_.push_back(libinput_device_ref(d));
+        const unsigned l = leds_;
+        if (l != 0) {
+          libinput_device_led_update(d, libinput_led(((l & 1) ? LIBINPUT_LED_CAPS_LOCK : 0) |
+                                                     ((l & 2) ? LIBINPUT_LED_NUM_LOCK : 0) |
+                                                     ((l & 4) ? LIBINPUT_LED_SCROLL_LOCK : 0)));
+        }
+      }
       // A mouse moves the pointer as far as it moved, without acceleration: a
       // picture of a few hundred pixels wants precision, and a replayed motion then
       // lands where it landed before.
@@ -244,14 +349,19 @@ void ConsoleInput::handle(libinput_event* event, std::vector<InputEvent>* out) {
       }
       return;
     }
-    case LIBINPUT_EVENT_DEVICE_REMOVED:
-      if (is_pointer(libinput_event_get_device(event)) && pointers_ > 0) --pointers_;
-      if (by_path_) {
-        const char* node = libinput_device_get_sysname(libinput_event_get_device(event));
-        const std::string path = std::string(kInputDir) + "/" + (node != nullptr ? node : "");
-        std::erase(added_paths_, path);
+    case LIBINPUT_EVENT_DEVICE_REMOVED: {
+      libinput_device* d = libinput_event_get_device(event);
+      count(is_pointer(d), is_keyboard(d), -1);
+      for (auto k = keyboards_li_.begin(); k != keyboards_li_.end(); ++k) {
+        if (*k == d) {
+          libinput_device_unref(d);
+          keyboards_li_.erase(k);
+          break;
+        }
       }
+      std::erase_if(added_paths_, [d](const auto& entry) { return entry.second == d; });
       return;
+    }
     case LIBINPUT_EVENT_KEYBOARD_KEY: {
       auto* k = libinput_event_get_keyboard_event(event);
       e.kind = InputEvent::Kind::key;

@@ -1,27 +1,39 @@
 // The console driver's display through libdrm.
 #include "kit/drivers/console/console_kms.h"
 
+#include <dirent.h>
 #include <drm_fourcc.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace bevel::kit {
 namespace {
 
-constexpr int kMaxCards = 16;
-// A flip completes at the next vertical blank; one that has not after this long
-// never will (a device that lost its output), and the driver goes on without it.
+constexpr const char* kDriDir = "/dev/dri";
+// A flip completes at the next vertical blank: one wait for it lasts at most this
+// long, and a flip refused as busy is tried this many times.
 constexpr int kFlipWaitMs = 250;
+constexpr int kFlipAttempts = 3;
 
-std::string card_path(int i) { return "/dev/dri/card" + std::to_string(i); }
+int64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
 
 std::string connector_name(const drmModeConnector& c) {
   const char* type = drmModeGetConnectorTypeName(c.connector_type);
@@ -58,13 +70,26 @@ drmModeConnector* find_connector(int fd, const drmModeRes& res, const std::strin
   return nullptr;
 }
 
-// A CRTC that can drive the connector: the one it is on, else the first free fit.
+// The CRTC an encoder is on (0: none).
+uint32_t crtc_of_encoder(int fd, uint32_t encoder) {
+  if (encoder == 0) return 0;
+  drmModeEncoder* e = drmModeGetEncoder(fd, encoder);
+  if (e == nullptr) return 0;
+  const uint32_t crtc = e->crtc_id;
+  drmModeFreeEncoder(e);
+  return crtc;
+}
+
+// A CRTC that can drive the connector: the one it is on, else the first that no
+// other connector's output is on.
 uint32_t find_crtc(int fd, const drmModeRes& res, const drmModeConnector& c) {
-  if (c.encoder_id != 0) {
-    if (drmModeEncoder* e = drmModeGetEncoder(fd, c.encoder_id)) {
-      const uint32_t crtc = e->crtc_id;
-      drmModeFreeEncoder(e);
-      if (crtc != 0) return crtc;
+  if (const uint32_t crtc = crtc_of_encoder(fd, c.encoder_id)) return crtc;
+  std::vector<uint32_t> busy;
+  for (int i = 0; i < res.count_connectors; ++i) {
+    if (res.connectors[i] == c.connector_id) continue;
+    if (drmModeConnector* other = drmModeGetConnector(fd, res.connectors[i])) {
+      if (const uint32_t crtc = crtc_of_encoder(fd, other->encoder_id)) busy.push_back(crtc);
+      drmModeFreeConnector(other);
     }
   }
   for (int i = 0; i < c.count_encoders; ++i) {
@@ -73,7 +98,9 @@ uint32_t find_crtc(int fd, const drmModeRes& res, const drmModeConnector& c) {
     const uint32_t possible = e->possible_crtcs;
     drmModeFreeEncoder(e);
     for (int k = 0; k < res.count_crtcs; ++k) {
-      if (possible & (1u << k)) return res.crtcs[k];
+      if ((possible & (1u << k)) && std::find(busy.begin(), busy.end(), res.crtcs[k]) == busy.end()) {
+        return res.crtcs[k];
+      }
     }
   }
   return 0;
@@ -88,84 +115,130 @@ void on_flip(int, unsigned, unsigned, unsigned, void* data) { *static_cast<bool*
 
 }  // namespace
 
-bool KmsOutput::available() {
-  std::string refused;
-  for (int i = 0; i < kMaxCards; ++i) {
-    const int fd = ::open(card_path(i).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) break;
-      if ((errno == EACCES || errno == EPERM) && refused.empty()) refused = open_failure(card_path(i), errno);
-      continue;
-    }
-    bool found = false;
-    if (dumb_capable(fd)) {
-      if (drmModeRes* res = drmModeGetResources(fd)) {
-        drmModeModeInfo mode;
-        if (drmModeConnector* c = find_connector(fd, *res, "", &mode, nullptr)) {
-          found = true;
-          drmModeFreeConnector(c);
-        }
-        drmModeFreeResources(res);
-      }
-    }
-    ::close(fd);
-    if (found) return true;
+std::vector<std::string> card_nodes(const std::vector<std::string>& names) {
+  std::vector<std::pair<unsigned long, std::string>> cards;
+  for (const std::string& name : names) {
+    if (!name.starts_with("card") || name.size() == 4 || name.size() > 12) continue;
+    if (name.find_first_not_of("0123456789", 4) != std::string::npos) continue;
+    cards.emplace_back(std::stoul(name.substr(4)), name);
   }
-  // Asked only where no desktop display opened: a display the user may not open is
-  // then why the picture goes nowhere, and worth the one line.
-  if (!refused.empty()) std::fprintf(stderr, "bevel: console: %s\n", refused.c_str());
+  std::sort(cards.begin(), cards.end());
+  std::vector<std::string> paths;
+  for (const auto& [number, name] : cards) paths.push_back(std::string(kDriDir) + "/" + name);
+  return paths;
+}
+
+namespace {
+
+std::vector<std::string> present_cards() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(kDriDir)) {
+    while (dirent* e = readdir(dir)) names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  return card_nodes(names);
+}
+
+// One card looked at: open (fd >= 0) with the connector and CRTC to use, or why not.
+struct CardProbe {
+  int fd = -1;
+  std::string why_not;   // empty when usable
+  bool refused = false;  // not opened for lack of rights
+  std::string output_name;
+  uint32_t connector = 0, crtc = 0;
+  drmModeModeInfo mode{};
+};
+
+CardProbe probe_card(const std::string& path, const std::string& output, std::string* names) {
+  CardProbe p;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    p.refused = errno == EACCES || errno == EPERM;
+    p.why_not = open_failure(path, errno);
+    return p;
+  }
+  drmModeRes* res = dumb_capable(fd) ? drmModeGetResources(fd) : nullptr;
+  if (res == nullptr || res->count_connectors == 0) {
+    p.why_not = path + " has no display outputs (a render-only device)";
+  } else if (drmModeConnector* c = find_connector(fd, *res, output, &p.mode, names)) {
+    p.output_name = connector_name(*c);
+    p.connector = c->connector_id;
+    p.crtc = find_crtc(fd, *res, *c);
+    if (p.crtc == 0) p.why_not = path + ": no free CRTC can drive " + p.output_name;
+    drmModeFreeConnector(c);
+  } else {
+    p.why_not = path + (output.empty() ? ": no connected output" : ": no connected output named " + output);
+  }
+  if (res != nullptr) drmModeFreeResources(res);
+  if (p.why_not.empty()) {
+    p.fd = fd;
+  } else {
+    ::close(fd);
+  }
+  return p;
+}
+
+}  // namespace
+
+bool KmsOutput::available() {
+  std::string first_refusal, first_reason;
+  for (const std::string& path : present_cards()) {
+    CardProbe p = probe_card(path, "", nullptr);
+    if (p.fd >= 0) {
+      ::close(p.fd);
+      return true;
+    }
+    if (p.refused && first_refusal.empty()) first_refusal = p.why_not;
+    if (first_reason.empty()) first_reason = p.why_not;
+  }
+  // Asked only where no desktop display opened: a display card that is there but
+  // cannot be used is then why the picture goes nowhere, and worth the one line.
+  const std::string& reason = first_refusal.empty() ? first_reason : first_refusal;
+  if (!reason.empty()) std::fprintf(stderr, "bevel: console: %s; the console driver is not used\n", reason.c_str());
   return false;
 }
 
 bool KmsOutput::open(const std::string& output, std::string* error) {
   close();
-  std::string first_failure, names;
-  for (int i = 0; i < kMaxCards && fd_ < 0; ++i) {
-    const std::string path = card_path(i);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-      if (first_failure.empty() && errno != ENOENT) first_failure = open_failure(path, errno);
-      if (errno == ENOENT) break;
+  std::string names, first_refusal, skipped;
+  const std::vector<std::string> cards = present_cards();
+  for (const std::string& path : cards) {
+    CardProbe p = probe_card(path, output, &names);
+    if (p.fd < 0) {
+      if (p.refused && first_refusal.empty()) first_refusal = p.why_not;
+      skipped += "; skipped " + p.why_not;
       continue;
     }
-    drmModeRes* res = dumb_capable(fd) ? drmModeGetResources(fd) : nullptr;
-    drmModeModeInfo mode;
-    drmModeConnector* c = res != nullptr ? find_connector(fd, *res, output, &mode, &names) : nullptr;
-    const uint32_t crtc = c != nullptr ? find_crtc(fd, *res, *c) : 0;
-    if (crtc != 0) {
-      fd_ = fd;
-      path_ = path;
-      output_name_ = connector_name(*c);
-      connector_ = c->connector_id;
-      crtc_ = crtc;
-      mode_ = new drmModeModeInfo(mode);
-      width_ = mode.hdisplay;
-      height_ = mode.vdisplay;
-    } else {
-      ::close(fd);
-    }
-    if (c != nullptr) drmModeFreeConnector(c);
-    if (res != nullptr) drmModeFreeResources(res);
+    fd_ = p.fd;
+    path_ = path;
+    output_name_ = p.output_name;
+    connector_ = p.connector;
+    crtc_ = p.crtc;
+    mode_ = new drmModeModeInfo(p.mode);
+    width_ = p.mode.hdisplay;
+    height_ = p.mode.vdisplay;
+    choice_ = path + ", the first card with " +
+              (output.empty() ? "a connected output (" + output_name_ + ")" : "the connected output " + output) +
+              skipped;
+    break;
   }
   if (fd_ < 0) {
-    if (!first_failure.empty()) {
-      *error = first_failure;
+    if (!first_refusal.empty()) {
+      *error = first_refusal;
     } else if (!output.empty()) {
       *error = "no connected output named " + output + (names.empty() ? "" : " (outputs: " + names + ")");
+    } else if (cards.empty()) {
+      *error = std::string("no display device (") + kDriDir + "/card*)";
     } else {
-      *error = "no display device with a connected output (/dev/dri/card*)";
+      *error = "no display device with a connected output" + skipped.substr(1);
     }
     return false;
   }
   saved_crtc_ = drmModeGetCrtc(fd_, crtc_);
-  for (Buffer& b : buffers_) {
-    if (!make_buffer(&b, width_, height_, true, error)) {
-      close();
-      return false;
-    }
+  if (!make_buffers(error)) {
+    close();
+    return false;
   }
-  flips_ = true;
-  front_ = 0;
   if (!set_crtc(0)) {
     const int err = errno;
     *error = "cannot show a picture on " + path_ + " (" + output_name_ + "): " + std::strerror(err);
@@ -179,7 +252,87 @@ bool KmsOutput::open(const std::string& output, std::string* error) {
   cursor_side_ = int(std::min(w, h));
   std::string ignored;
   if (cursor_side_ <= 0 || !make_buffer(&cursor_, int(w), int(h), false, &ignored)) cursor_side_ = 0;
+  // The kernel's own announcements (no udevd needed): displays plugged and unplugged.
+  uevent_fd_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+  sockaddr_nl address{};
+  address.nl_family = AF_NETLINK;
+  address.nl_groups = 1;  // the kernel's group
+  if (uevent_fd_ >= 0 && bind(uevent_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(uevent_fd_);
+    uevent_fd_ = -1;
+  }
+  connected_ = true;
   return true;
+}
+
+bool is_display_hotplug(const char* message, size_t length, const std::string& card) {
+  bool drm = false, hotplug = false, ours = false;
+  for (size_t i = 0; i < length;) {
+    const size_t end = std::find(message + i, message + length, '\0') - message;
+    const std::string_view line(message + i, end - i);
+    if (line == "SUBSYSTEM=drm") drm = true;
+    if (line == "HOTPLUG=1") hotplug = true;
+    if (line == "DEVNAME=dri/" + card) ours = true;
+    i = end + 1;
+  }
+  return drm && hotplug && ours;
+}
+
+KmsOutput::Hotplug KmsOutput::read_hotplug() {
+  if (uevent_fd_ < 0) return Hotplug::nothing;
+  char buf[4096];
+  bool told = false;
+  const std::string card = path_.substr(path_.rfind('/') + 1);
+  for (ssize_t n; (n = recv(uevent_fd_, buf, sizeof buf, 0)) > 0;) told = told || is_display_hotplug(buf, size_t(n), card);
+  if (!told) return Hotplug::nothing;
+  drmModeConnector* c = drmModeGetConnector(fd_, connector_);
+  const bool connected = c != nullptr && c->connection == DRM_MODE_CONNECTED && c->count_modes > 0;
+  if (!connected) {
+    if (c != nullptr) drmModeFreeConnector(c);
+    const bool was = connected_;
+    connected_ = false;
+    return was ? Hotplug::gone : Hotplug::nothing;
+  }
+  drmModeModeInfo mode = c->modes[0];
+  for (int m = 0; m < c->count_modes; ++m) {
+    if (c->modes[m].type & DRM_MODE_TYPE_PREFERRED) {
+      mode = c->modes[m];
+      break;
+    }
+  }
+  drmModeFreeConnector(c);
+  connected_ = true;
+  const bool same = mode.hdisplay == mode_->hdisplay && mode.vdisplay == mode_->vdisplay &&
+                    mode.clock == mode_->clock && mode.vrefresh == mode_->vrefresh;
+  if (same) {
+    set_crtc(front_);
+    return Hotplug::back;
+  }
+  // A new preferred mode: new buffers of its size (the old ones stay if it fails).
+  wait_for_flip();
+  Buffer fresh[2];
+  std::string error;
+  for (Buffer& b : fresh) {
+    if (error.empty() && !make_buffer(&b, mode.hdisplay, mode.vdisplay, true, &error)) break;
+  }
+  if (!error.empty()) {
+    for (Buffer& b : fresh) free_buffer(&b);
+    std::fprintf(stderr, "bevel: console: the display's mode changed, and %s\n", error.c_str());
+    set_crtc(front_);
+    return Hotplug::back;
+  }
+  for (int i = 0; i < 2; ++i) {
+    free_buffer(&buffers_[i]);
+    buffers_[i] = fresh[i];
+  }
+  *mode_ = mode;
+  width_ = mode.hdisplay;
+  height_ = mode.vdisplay;
+  flips_ = true;
+  flip_pending_ = false;
+  front_ = 0;
+  if (!set_crtc(0)) std::fprintf(stderr, "bevel: console: the display's new mode cannot be set: %s\n", std::strerror(errno));
+  return Hotplug::resized;
 }
 
 void KmsOutput::close() {
@@ -199,9 +352,21 @@ void KmsOutput::close() {
   free_buffer(&cursor_);
   delete mode_;
   mode_ = nullptr;
+  if (uevent_fd_ >= 0) ::close(uevent_fd_);
+  uevent_fd_ = -1;
   ::close(fd_);
   fd_ = -1;
   cursor_side_ = 0;
+}
+
+bool KmsOutput::make_buffers(std::string* error) {
+  for (Buffer& b : buffers_) {
+    if (!make_buffer(&b, width_, height_, true, error)) return false;
+  }
+  flips_ = true;
+  flip_pending_ = false;
+  front_ = 0;
+  return true;
 }
 
 bool KmsOutput::make_buffer(Buffer* b, int w, int h, bool framebuffer, std::string* error) {
@@ -252,19 +417,33 @@ int KmsOutput::draw_index() {
   return 1 - front_;
 }
 
+bool flip_error_is_final(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTTY; }
+
 void KmsOutput::show(int index, int first, int count) {
   if (fd_ < 0 || count <= 0) return;
   if (flips_ && index != front_) {
-    wait_for_flip();
-    if (drmModePageFlip(fd_, crtc_, buffers_[index].fb, DRM_MODE_PAGE_FLIP_EVENT, &flip_pending_) == 0) {
+    int err = 0;
+    for (int attempt = 0; attempt < kFlipAttempts; ++attempt) {
+      wait_for_flip();
+      if (drmModePageFlip(fd_, crtc_, buffers_[index].fb, DRM_MODE_PAGE_FLIP_EVENT, &flip_pending_) == 0) {
+        flip_pending_ = true;
+        front_ = index;
+        return;
+      }
+      err = errno;
+      // EBUSY: a flip the kernel still holds (its completion is late); wait for it.
+      if (err != EBUSY) break;
       flip_pending_ = true;
-      front_ = index;
-      return;
     }
-    // A device without flips: the picture just drawn goes on the screen, and from
-    // now on it is the only buffer, updated where it changes.
-    flips_ = false;
     front_ = index;
+    if (flip_error_is_final(err)) {
+      // A device without flips: the picture just drawn goes on the screen, and from
+      // now on it is the only buffer, updated where it changes.
+      flips_ = false;
+      flip_pending_ = false;
+    }
+    // Else (late, or the display not ours for a moment) this picture goes up at once,
+    // and the next ones flip again.
     set_crtc(front_);
     return;
   }
@@ -282,14 +461,16 @@ void KmsOutput::dispatch() {
 }
 
 void KmsOutput::wait_for_flip() {
+  // A flip completes at the next vertical blank. One still under way after the wait
+  // stays pending: the kernel holds it, and the next flip waits again (EBUSY).
+  const int64_t deadline = monotonic_ms() + kFlipWaitMs;
   while (flip_pending_) {
+    const int64_t left = deadline - monotonic_ms();
+    if (left <= 0) break;
     pollfd p = {fd_, POLLIN, 0};
-    const int r = poll(&p, 1, kFlipWaitMs);
+    const int r = poll(&p, 1, int(left));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      flip_pending_ = false;
-      break;
-    }
+    if (r <= 0) break;
     dispatch();
   }
 }

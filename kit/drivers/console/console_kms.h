@@ -5,8 +5,10 @@
 // pointer goes on the cursor plane where there is one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/drivers/console/console_picture.h"
 
@@ -15,6 +17,19 @@ struct _drmModeModeInfo;
 
 namespace bevel::kit {
 
+// The display cards among the names of /dev/dri's entries ("card0", "card12"), as
+// paths in the order of their numbers; render nodes and other names left out.
+std::vector<std::string> card_nodes(const std::vector<std::string>& names);
+
+// Whether a page flip refused with this errno means the device cannot flip at all
+// (then pictures go up in place); other refusals (EBUSY: one still under way, EACCES:
+// the display is not ours for a moment) leave flips on.
+bool flip_error_is_final(int err);
+
+// Whether a kernel uevent (NUL-separated KEY=VALUE lines after the header) tells of a
+// display being plugged or unplugged, or its modes changing, on `card` ("card0").
+bool is_display_hotplug(const char* message, size_t length, const std::string& card);
+
 class KmsOutput {
  public:
   KmsOutput() = default;
@@ -22,10 +37,11 @@ class KmsOutput {
   KmsOutput(const KmsOutput&) = delete;
   KmsOutput& operator=(const KmsOutput&) = delete;
 
-  // Opens the output and shows a black picture on it. `output` names a connector
-  // ("Virtual-1", "HDMI-A-1"), empty: the first connected one. false with *error as
-  // one line naming the device and, when it is a matter of permissions, what is
-  // missing.
+  // Opens the output and shows a black picture on it: every card of /dev/dri is
+  // looked at in turn, and the first with a connected output (the one `output`
+  // names: "Virtual-1", "HDMI-A-1"; empty: any) and a CRTC for it is taken. false
+  // with *error as one line naming the device and, when it is a matter of
+  // permissions, what is missing.
   bool open(const std::string& output, std::string* error);
   // Shows what the console showed before, and lets go of the device.
   void close();
@@ -39,6 +55,8 @@ class KmsOutput {
   int height() const { return height_; }
   const std::string& output_name() const { return output_name_; }
   const std::string& path() const { return path_; }
+  // Which card was taken and why, the cards skipped before it too (for verbose).
+  const std::string& choice() const { return choice_; }
   // Whether pictures go up by page flips (else: in place, with dirty rectangles).
   bool flips() const { return flips_; }
 
@@ -56,6 +74,14 @@ class KmsOutput {
 
   // Reads the device's events (flip completions). For when fd() is readable.
   void dispatch();
+
+  // Displays plugged and unplugged: readable when the kernel tells of one (-1: it
+  // cannot be told). read_hotplug() looks at the output again and says what became of
+  // it: resized (a new preferred mode: the buffers are new and black), back (shown
+  // again as it was) or gone (nothing to show on for now).
+  int hotplug_fd() const { return uevent_fd_; }
+  enum class Hotplug { nothing, resized, back, gone };
+  Hotplug read_hotplug();
 
   // The cursor plane: side x side ARGB8888 pixels, 0 when there is none.
   int cursor_side() const { return cursor_side_; }
@@ -77,10 +103,12 @@ class KmsOutput {
   bool make_buffer(Buffer* b, int w, int h, bool framebuffer, std::string* error);
   void free_buffer(Buffer* b);
   bool set_crtc(int index);
+  bool make_buffers(std::string* error);
   void wait_for_flip();
 
   int fd_ = -1;
   std::string path_;
+  std::string choice_;
   std::string output_name_;
   uint32_t connector_ = 0, crtc_ = 0;
   _drmModeModeInfo* mode_ = nullptr;  // the preferred mode, ours
@@ -93,6 +121,8 @@ class KmsOutput {
   bool flips_ = true;
   bool flip_pending_ = false;
   int front_ = 0;
+  int uevent_fd_ = -1;
+  bool connected_ = true;
 };
 
 }  // namespace bevel::kit

@@ -12,19 +12,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace bevel::kit {
 namespace {
 
 constexpr int kTtyMajor = 4;  // virtual terminals are minors 1..63 of it
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS};
-constexpr int kSwitchSignals[] = {VtManners::kReleaseSignal, VtManners::kAcquireSignal};
-static_assert(VtManners::kReleaseSignal == SIGUSR1 && VtManners::kAcquireSignal == SIGUSR2);
+constexpr int kMaxVt = 63;
+constexpr int kSignals = _NSIG;  // signal numbers are below it
 
 class TtyCalls final : public VtCalls {
  public:
-  explicit TtyCalls(int fd) : fd_(fd) {}
+  TtyCalls(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~TtyCalls() override { ::close(fd_); }
   int get_kd_mode(int* mode) override { return ioctl(fd_, KDGETMODE, mode); }
   int set_kd_mode(int mode) override { return ioctl(fd_, KDSETMODE, mode); }
@@ -35,10 +35,25 @@ class TtyCalls final : public VtCalls {
   int release_display(int answer) override { return ioctl(fd_, VT_RELDISP, answer); }
   int activate(int vt) override { return ioctl(fd_, VT_ACTIVATE, vt); }
   int flush_input() override { return tcflush(fd_, TCIFLUSH); }
+  std::string name() const override { return name_; }
 
  private:
   int fd_;
+  std::string name_;
 };
+
+// Whether the default action of `sig` ends the process (with or without a core).
+// The signals that stop, continue or are ignored by default are left alone, and so
+// are the C library's own real-time signals below SIGRTMIN.
+bool ends_by_default(int sig) {
+  switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
+    case SIGTSTP: case SIGTTIN: case SIGTTOU:
+      return false;
+    default:
+      return sig >= 1 && sig < kSignals && (sig < 32 || (sig >= SIGRTMIN && sig <= SIGRTMAX));
+  }
+}
 
 // The state to give back, reachable from the signal handlers: the one terminal the
 // process holds. Written before the handlers are set and cleared after they are
@@ -48,9 +63,8 @@ struct Saved {
   int kd_mode = KD_TEXT;
   int kb_mode = K_XLATE;
   vt_mode vt{};
-  struct sigaction restore_old[std::size(kRestoreSignals)] = {};
-  struct sigaction switch_old[std::size(kSwitchSignals)] = {};
-  bool restore_set[std::size(kRestoreSignals)] = {};
+  struct sigaction old[kSignals] = {};  // what each signal did before
+  bool ours[kSignals] = {};             // the driver's handler was set for it
   int wake_fd = -1;
 };
 // Constant-initialised: a program's static constructors may open the display (and
@@ -69,14 +83,62 @@ void restore_terminal() {
   calls->flush_input();
 }
 
-void on_fatal_signal(int sig) {
+bool is_handler(const struct sigaction& a) { return a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN; }
+
+// A fault the kernel raised at an instruction: returning from the handler runs it
+// again, so the fault comes back at once.
+bool synchronous_fault(int sig, const siginfo_t* info) {
+  const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGTRAP ||
+                     sig == SIGSYS;
+  return fault && info != nullptr && info->si_code > 0;
+}
+
+bool pending(int sig) {
+  sigset_t set;
+  return sigpending(&set) == 0 && sigismember(&set, sig) == 1;
+}
+
+void on_end_signal(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  restore_terminal();
-  // The signal's own action (the program's, or the default: end, dump core) runs
-  // as soon as this handler returns.
-  for (size_t i = 0; i < std::size(kRestoreSignals); ++i) {
-    if (kRestoreSignals[i] == sig) sigaction(sig, &g_saved.restore_old[i], nullptr);
+  struct sigaction& old = g_saved.old[sig];
+  if (is_handler(old)) {
+    // The program's own handler first.
+    const struct sigaction theirs = old;
+    if (theirs.sa_flags & SA_RESETHAND) old.sa_handler = SIG_DFL, old.sa_flags &= ~SA_SIGINFO;
+    if (theirs.sa_flags & SA_SIGINFO) {
+      theirs.sa_sigaction(sig, info, context);
+    } else {
+      theirs.sa_handler(sig);
+    }
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler != SIG_DFL) {
+      // Handled: the program goes on, in graphics mode.
+      errno = saved_errno;
+      return;
+    }
+    // It set the default action back: the end comes when this returns if it raised
+    // the signal again (or the fault repeats); else at the signal's next coming,
+    // which must still give the terminal back first.
+    if (pending(sig) || synchronous_fault(sig, info)) {
+      restore_terminal();
+    } else {
+      old = now;
+      struct sigaction again {};
+      again.sa_sigaction = on_end_signal;
+      again.sa_flags = SA_SIGINFO;
+      sigemptyset(&again.sa_mask);
+      sigaction(sig, &again, nullptr);
+    }
+    errno = saved_errno;
+    return;
   }
+  restore_terminal();
+  // The default action (end, dump core) as soon as this handler returns.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
   raise(sig);
   errno = saved_errno;
 }
@@ -92,21 +154,90 @@ void on_switch_signal(int sig) {
 bool is_vt(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  if (major(st.st_rdev) != kTtyMajor || minor(st.st_rdev) < 1 || minor(st.st_rdev) > 63) return false;
+  if (major(st.st_rdev) != kTtyMajor || minor(st.st_rdev) < 1 || minor(st.st_rdev) > kMaxVt) return false;
   int mode = 0;
   return ioctl(fd, KDGETMODE, &mode) == 0;
 }
 
+std::string open_failure(const std::string& path, int err) {
+  std::string line = "cannot open " + path + ": " + std::strerror(err);
+  if (err == EACCES || err == EPERM) line += " (run as root, or join the tty group)";
+  return line;
+}
+
+std::unique_ptr<VtCalls> open_numbered(int vt, std::string* error) {
+  const std::string path = "/dev/tty" + std::to_string(vt);
+  // Not as the controlling terminal: a service keeps the session it has.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = open_failure(path, errno);
+    return nullptr;
+  }
+  if (!is_vt(fd)) {
+    ::close(fd);
+    *error = path + " is not a virtual terminal";
+    return nullptr;
+  }
+  return std::make_unique<TtyCalls>(fd, path);
+}
+
 }  // namespace
 
-std::unique_ptr<VtCalls> open_own_vt() {
+int VtCalls::default_kb_mode() {
+  int utf8 = 1;  // the kernel's default
+  if (FILE* f = std::fopen("/sys/module/vt/parameters/default_utf8", "r")) {
+    if (std::fscanf(f, "%d", &utf8) != 1) utf8 = 1;
+    std::fclose(f);
+  }
+  return utf8 != 0 ? K_UNICODE : K_XLATE;
+}
+
+std::unique_ptr<VtCalls> open_vt(int vt, std::string* error) {
+  if (vt != 0) {
+    if (vt < 1 || vt > kMaxVt) {
+      *error = "no virtual terminal " + std::to_string(vt) + " (1 to " + std::to_string(kMaxVt) + ")";
+      return nullptr;
+    }
+    auto calls = open_numbered(vt, error);
+    if (calls == nullptr) return nullptr;
+    // The picture shows on the terminal that shows.
+    const int fd = ::open(("/dev/tty" + std::to_string(vt)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (ioctl(fd, VT_ACTIVATE, vt) == 0) ioctl(fd, VT_WAITACTIVE, vt);
+      ::close(fd);
+    }
+    return calls;
+  }
   for (int fd = 0; fd <= 2; ++fd) {
     if (!is_vt(fd)) continue;
     const int own = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (own >= 0) return std::make_unique<TtyCalls>(own);
+    if (own >= 0) return std::make_unique<TtyCalls>(own, "the virtual terminal of standard input");
   }
-  return nullptr;
+  // A service, or a remote shell: the terminal that shows is the one under the
+  // picture, and the one whose keyboard must not reach its shell.
+  const int console = ::open("/dev/tty0", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (console < 0) {
+    *error = open_failure("/dev/tty0", errno);
+    return nullptr;
+  }
+  vt_stat state{};
+  const int r = ioctl(console, VT_GETSTATE, &state);
+  const int err = errno;
+  ::close(console);
+  if (r != 0) {
+    *error = std::string("cannot ask /dev/tty0 which virtual terminal shows: ") + std::strerror(err);
+    return nullptr;
+  }
+  return open_numbered(state.v_active, error);
 }
+
+bool left_dead(int kd_mode, int kb_mode, const vt_mode& vt) {
+  return kd_mode != KD_TEXT || kb_mode == K_OFF || kb_mode == K_RAW || kb_mode == K_MEDIUMRAW ||
+         vt.mode == VT_PROCESS;
+}
+
+int VtManners::release_signal() { return SIGRTMAX - 1; }
+int VtManners::acquire_signal() { return SIGRTMAX; }
 
 bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
   give_back();
@@ -120,6 +251,16 @@ bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
     *error = std::string("cannot read the virtual terminal's modes: ") + std::strerror(errno);
     return false;
   }
+  healed_.clear();
+  if (left_dead(s.kd_mode, s.kb_mode, s.vt)) {
+    // Given back as a fresh console is: a dead state is no state to return to.
+    healed_ = calls->name() + " was left " + (s.kd_mode != KD_TEXT ? "in graphics mode" : "with its keyboard off") +
+              " by a program that did not give it back: it is given back in text mode, with its keyboard";
+    s.kd_mode = KD_TEXT;
+    s.kb_mode = calls->default_kb_mode();
+    s.vt = vt_mode{};
+    s.vt.mode = VT_AUTO;
+  }
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
@@ -130,24 +271,33 @@ bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
   calls_ = std::move(calls);
 
   // The handlers first, so that from the first change on, a signal gives it back.
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = on_fatal_signal;
-  for (size_t i = 0; i < std::size(kRestoreSignals); ++i) {
-    sigaction(kRestoreSignals[i], nullptr, &s.restore_old[i]);
+  const int release = release_signal(), acquire = acquire_signal();
+  for (int sig = 1; sig < kSignals; ++sig) {
+    s.ours[sig] = false;
+    if (sig == release || sig == acquire) {
+      struct sigaction action {};
+      sigemptyset(&action.sa_mask);
+      action.sa_handler = on_switch_signal;
+      action.sa_flags = SA_RESTART;
+      s.ours[sig] = sigaction(sig, &action, &s.old[sig]) == 0;
+      continue;
+    }
+    if (!ends_by_default(sig) || sigaction(sig, nullptr, &s.old[sig]) != 0) continue;
     // A signal the program ignores (nohup) stays ignored.
-    s.restore_set[i] = s.restore_old[i].sa_handler != SIG_IGN;
-    if (s.restore_set[i]) sigaction(kRestoreSignals[i], &action, nullptr);
+    if (s.old[sig].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_sigaction = on_end_signal;
+    // The program's handler runs inside the driver's, as it asked to run.
+    action.sa_mask = s.old[sig].sa_mask;
+    action.sa_flags = SA_SIGINFO | (s.old[sig].sa_flags & (SA_NODEFER | SA_ONSTACK | SA_RESTART));
+    s.ours[sig] = sigaction(sig, &action, nullptr) == 0;
   }
-  action.sa_handler = on_switch_signal;
-  action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < std::size(kSwitchSignals); ++i) sigaction(kSwitchSignals[i], &action, &s.switch_old[i]);
   g_given_back.store(false);
 
   vt_mode process = s.vt;
   process.mode = VT_PROCESS;
-  process.relsig = kReleaseSignal;
-  process.acqsig = kAcquireSignal;
+  process.relsig = short(release);
+  process.acqsig = short(acquire);
   process.frsig = 0;
   if (calls_->set_vt_mode(process) != 0 || calls_->set_kd_mode(KD_GRAPHICS) != 0) {
     *error = std::string("cannot set the virtual terminal to graphics: ") + std::strerror(errno);
@@ -168,11 +318,16 @@ void VtManners::give_back() {
   if (calls_ == nullptr) return;
   restore_terminal();
   Saved& s = g_saved;
-  for (size_t i = 0; i < std::size(kRestoreSignals); ++i) {
-    if (s.restore_set[i]) sigaction(kRestoreSignals[i], &s.restore_old[i], nullptr);
-    s.restore_set[i] = false;
+  for (int sig = 1; sig < kSignals; ++sig) {
+    if (!s.ours[sig]) continue;
+    s.ours[sig] = false;
+    // A handler the program set since stays.
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    const bool still_ours = (now.sa_flags & SA_SIGINFO) ? now.sa_sigaction == on_end_signal
+                                                        : now.sa_handler == on_switch_signal;
+    if (still_ours) sigaction(sig, &s.old[sig], nullptr);
   }
-  for (size_t i = 0; i < std::size(kSwitchSignals); ++i) sigaction(kSwitchSignals[i], &s.switch_old[i], nullptr);
   s.wake_fd = -1;
   s.calls = nullptr;
   calls_.reset();
@@ -188,8 +343,8 @@ VtManners::Request VtManners::take_request() {
   }
   const int sig = g_request;
   g_request = 0;
-  if (sig == kReleaseSignal) return Request::release;
-  if (sig == kAcquireSignal) return Request::acquire;
+  if (sig == release_signal()) return Request::release;
+  if (sig == acquire_signal()) return Request::acquire;
   return Request::none;
 }
 

@@ -1,8 +1,21 @@
 // The console driver's manners on a virtual terminal: the console in graphics mode
-// with its keyboard muted while the picture shows, everything given back at exit, on
-// SIGINT, SIGTERM and SIGHUP and on a crash (SIGSEGV, SIGABRT, SIGBUS: given back,
-// then the signal raised again), and VT switches (Ctrl+Alt+Fn) asked of the driver
-// through signals it answers when it has let go of the display.
+// with its keyboard muted while the picture shows, everything given back at exit and
+// on every signal whose default action ends the process, and VT switches
+// (Ctrl+Alt+Fn) asked of the driver through signals it answers when it has let go of
+// the display.
+//
+// Signals and the program's own handlers: for each ending signal the handler found
+// when the terminal is taken is kept and called first. When it returns and the
+// program goes on (the signal was handled), the terminal stays in graphics mode; when
+// it has set the signal back to its default action (to end by it), or there was no
+// handler, the terminal is given back and the signal's default action follows. A
+// handler that ends the process through exit() gives it back too (at exit); one that
+// calls _exit() skips it. A handler set after the terminal was taken replaces the
+// driver's; it should call the one it replaced (as sigaction hands it over) before
+// the process ends. Ignored signals stay ignored.
+//
+// The two switch signals are the last two real-time signals (SIGRTMAX - 1 and
+// SIGRTMAX): SIGUSR1 and SIGUSR2 stay the program's.
 //
 // The console calls sit behind VtCalls, so that tests can record them.
 #pragma once
@@ -28,17 +41,28 @@ class VtCalls {
   virtual int release_display(int answer) = 0;       // VT_RELDISP
   virtual int activate(int vt) = 0;                  // VT_ACTIVATE
   virtual int flush_input() = 0;                     // drops keys queued on the terminal
+  // The keyboard mode a fresh console has: K_UNICODE where the consoles start in
+  // UTF-8 (the kernel's default), else K_XLATE. Not called from signal handlers.
+  virtual int default_kb_mode();
+  // The terminal's name, for messages ("/dev/tty1").
+  virtual std::string name() const { return "the virtual terminal"; }
 };
 
-// The virtual terminal of the process (its standard input, output or error), or null
-// when none of them is one (a pseudo-terminal, a pipe).
-std::unique_ptr<VtCalls> open_own_vt();
+// The virtual terminal to use: `vt` (1..63) when not 0, switched to; else the one of
+// the process (its standard input, output or error); else the one that shows now
+// (through /dev/tty0). Null with *error when there is none to open.
+std::unique_ptr<VtCalls> open_vt(int vt, std::string* error);
+
+// Whether a terminal found in these modes was left by a program that ended without
+// giving it back: graphics mode, a keyboard off or raw, or process-controlled
+// switching (whose owner, were it alive, would not let another program start on it).
+bool left_dead(int kd_mode, int kb_mode, const vt_mode& vt);
 
 class VtManners {
  public:
   // The signals that ask the driver to let go of the display and to take it back.
-  static constexpr int kReleaseSignal = 10;  // SIGUSR1
-  static constexpr int kAcquireSignal = 12;  // SIGUSR2
+  static int release_signal();
+  static int acquire_signal();
 
   VtManners() = default;
   ~VtManners() { give_back(); }
@@ -46,15 +70,19 @@ class VtManners {
   VtManners& operator=(const VtManners&) = delete;
 
   // Saves the terminal's modes, sets graphics mode, mutes the keyboard, asks for
-  // VT switches by signal and sets the handlers that give it all back. One VtManners
-  // holds a terminal at a time in a process. false with *error when the terminal
-  // refuses (nothing is changed then).
+  // VT switches by signal and sets the handlers that give it all back. A terminal
+  // left dead (left_dead) is given back healed: text mode, the default keyboard
+  // mode, automatic switching; healed() then says so. One VtManners holds a terminal
+  // at a time in a process. false with *error when the terminal refuses (nothing is
+  // changed then).
   bool take(std::unique_ptr<VtCalls> calls, std::string* error);
 
   // Gives the terminal back as it was; nothing when not taken.
   void give_back();
 
   bool taken() const { return calls_ != nullptr; }
+  // One line when the terminal was found left dead by another run, else empty.
+  const std::string& healed() const { return healed_; }
 
   // Readable when a switch request came; take_request() empties it.
   int wake_fd() const { return wake_[0]; }
@@ -71,6 +99,7 @@ class VtManners {
 
  private:
   std::unique_ptr<VtCalls> calls_;
+  std::string healed_;
   int wake_[2] = {-1, -1};
 };
 
