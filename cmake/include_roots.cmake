@@ -37,3 +37,17 @@ endfunction()
 # What a test or benchmark of a layer above the kit reaches of the kit: its test
 # interface, and the driver interface that it is.
 set(BEVEL_KIT_TEST_INTERFACE kit/test_support.h kit/driver/driver.h)
+
+# bevel_layer_library(TARGET NAME SOURCES file... ROOT path...): the static library of
+# one layer, bevel::NAME: the public headers on its users' include path (installed:
+# <bevel/NAME.h>), its own include root NAME made of the ROOT paths.
+function(bevel_layer_library target name)
+  cmake_parse_arguments(L "" "" "SOURCES;ROOT" ${ARGN})
+  add_library(${target} STATIC ${L_SOURCES})
+  add_library(bevel::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  bevel_include_root(${target} ${name} ${L_ROOT})
+endfunction()
