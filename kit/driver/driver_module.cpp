@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/core/install_paths.h"
 #include "kit/core/screen.h"
 
 namespace bevel::kit {
@@ -21,18 +22,6 @@ const DriverServices& services() {
       end_program,     MouseGetCursorState, GrNumColors,
   };
   return s;
-}
-
-// The folder this program was started from, or empty.
-std::string program_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return {};
-  *slash = '\0';
-  return path;
 }
 
 std::vector<std::string> module_folders() {
