@@ -30,8 +30,8 @@ std::vector<std::string> module_folders() {
   std::vector<std::string> folders;
   const std::string program = program_folder();
   if (!program.empty()) folders.push_back(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
+  for (const std::string& f : recorded_module_folders()) folders.push_back(f);
   folders.push_back(BEVEL_MODULE_DIR_INSTALLED);
-  folders.push_back(BEVEL_MODULE_DIR_BUILD);
   return folders;
 }
 
