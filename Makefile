@@ -3,7 +3,8 @@
 # scripts/packages/), then configures and builds into build/:
 #   make run      run (+ window where a display is reachable): the programs and their
 #                 data, none of the tests; then runs the test program
-#   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
+#   make test     run window test web docs: everything, twice (build/ and build-asan/), the whole suite
+#   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make bench    run window bench;  make fuzz: run window fuzz;  make package: run window package
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
 BUILD      ?= build
@@ -16,7 +17,7 @@ endif
 # CMake's own makefiles run make inside make: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package web web-run clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test docs bench fuzz package web web-run clean
 
 all: build
 
@@ -29,7 +30,7 @@ BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@$(BOOTSTRAP) run window test web
+	@$(BOOTSTRAP) run window test web docs
 
 # make run's tree leaves the tests (and, with no display, the sdl driver) out when it
 # is the first to configure build/; a build/ that make test configured keeps them,
@@ -79,6 +80,14 @@ web: build
 # Serves the pages on 127.0.0.1 (a free port, or WEB_PORT=N) until stopped.
 web-run: web
 	@scripts/web-run $(WEB_BUILD) $(WEB_PORT)
+
+# The reference (Doxygen), into build/docs/reference/html/; any warning fails it.
+docs:
+	@$(BOOTSTRAP) run docs
+	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
+	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) --target bevel_docs
+	@echo "reference: $(BUILD)/docs/reference/html/index.html"
 
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
