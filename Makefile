@@ -4,10 +4,11 @@
 #   make run      run (+ window where a display is reachable, + console where a display
 #                 card is): the programs and their data, none of the tests; then runs
 #                 the test program
-#   make test     run window console test web: everything, twice (build/ and build-asan/),
+#   make test     run window console test web docs: everything, twice (build/ and build-asan/),
 #                 the whole suite
 #   make bench    run window console bench;  make fuzz: run window console fuzz;
 #   make package  run window console package
+#   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
 # The settings of the normal, sanitizer, bench, fuzz and web builds are the presets of
 # CMakePresets.json (cmake --preset NAME), which an IDE offers too.
@@ -21,7 +22,7 @@ endif
 # CMake's own makefiles run make inside make: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package web web-run clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test docs bench fuzz package web web-run clean
 
 all: build
 
@@ -37,7 +38,7 @@ BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web docs
 
 # make run's tree leaves the tests (and, with no display, the sdl driver; with no
 # display card, the console driver) out when it is the first to configure build/; a
@@ -90,6 +91,14 @@ web: build
 web-run: web
 	@scripts/web-run $(WEB_BUILD) $(WEB_PORT)
 
+# The reference (Doxygen), into build/docs/reference/html/; any warning fails it.
+docs:
+	@$(BOOTSTRAP) run docs
+	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
+	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) --target bevel_docs
+	@echo "reference: $(BUILD)/docs/reference/html/index.html"
+
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
 bench:
@@ -100,8 +109,9 @@ fuzz:
 	@$(BOOTSTRAP) run $(ALL_DRIVERS) fuzz
 	@scripts/fuzz
 
-# Debian packages of the libraries (bevel-dev) and of the programs with their data
-# (bevel), from a Release tree of their own installed under /usr.
+# Debian packages of the libraries (bevel-dev), of the driver modules with the data
+# (bevel-runtime) and of the programs (bevel), from a Release tree of their own
+# installed under /usr.
 PACKAGE_BUILD ?= build-package
 package:
 	@$(BOOTSTRAP) run $(ALL_DRIVERS) package

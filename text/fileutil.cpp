@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 int _GrFileOpen(const char* name) {
   if (name == nullptr || *name == '\0') return -1;

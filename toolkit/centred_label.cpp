@@ -1,12 +1,13 @@
 #include "toolkit/centred_label.h"
 
 #include "bevel/window.h"
+#include "toolkit/run_failure.h"
 
 LabelCorner centre_label(const String& label, int length, const String& family, int x1, int y1, int x2, int y2,
                          int fg, int bg, const char* failure, TextOption& option) {
   const int cell_width = length > 0 ? (x2 - x1) / length : x2 - x1;
   const int cell_height = y2 - y1;
-  if (GrFindBestFont(cell_width, cell_height, 0, family.c_str(), &option) == nullptr) mess_i(failure, 0);
+  bevel::toolkit::choose_font(cell_width, cell_height, family, option, failure);
   option.fgcolor = fg;
   option.bgcolor = bg;
   const int w = GrStringWidth(label.c_str(), length, &option);

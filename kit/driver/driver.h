@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace bevel::kit {
 
@@ -37,6 +37,8 @@ struct DriverOptions {
   std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
   std::string compose;   // compose=LOCALE: the compose table's locale (empty: the system's)
   int vt = 0;            // vt=N: the virtual terminal to show on (0: its own, or the one that shows)
+  std::string title;     // title=NAME: the window's title; the kit fills in the program's
+                         // name when the setting gives none
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
 };
@@ -85,6 +87,10 @@ class Driver {
 
   // A palette cell changed: the next presentation must reconvert every pixel.
   virtual void palette_changed() = 0;
+
+  // The program named itself (GrSetWindowTitle): a driver that shows a window
+  // titles it so from now on, the open window too. Drivers without one ignore it.
+  virtual void set_title(const std::string& title) { (void)title; }
 };
 
 // ---------------------------------------------------------------------------

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "kit/core/install_paths.h"
 #include "kit/core/screen.h"
 #include "kit/driver/module_abi.h"
 
@@ -29,26 +31,18 @@ const DriverServices& services() {
   return s;
 }
 
-// The folder this program was started from, or empty.
-std::string program_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return {};
-  *slash = '\0';
-  return path;
-}
-
 std::vector<std::string> module_folders() {
   const std::string named = file_setting("BEVEL_DRIVER_DIR");
   if (!named.empty()) return {named};
   std::vector<std::string> folders;
+  auto add = [&folders](const std::string& folder) {
+    const std::string tidy = std::filesystem::path(folder).lexically_normal().string();
+    if (std::find(folders.begin(), folders.end(), tidy) == folders.end()) folders.push_back(tidy);
+  };
   const std::string program = program_folder();
-  if (!program.empty()) folders.push_back(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
-  folders.push_back(BEVEL_MODULE_DIR_INSTALLED);
-  folders.push_back(BEVEL_MODULE_DIR_BUILD);
+  if (!program.empty()) add(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
+  for (const std::string& f : recorded_module_folders()) add(f);
+  add(BEVEL_MODULE_DIR_INSTALLED);
   return folders;
 }
 

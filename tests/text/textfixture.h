@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator counts what it holds (its header is not always installed).

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "tools/safefile.h"
 #include "tools/toolmain.h"
 
