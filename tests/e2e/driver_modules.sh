@@ -3,7 +3,8 @@
 # interrupted upgrade), one cut inside its ELF header, a FIFO or a folder in its place. Naming
 # the driver ends the run with status 1 and one line naming the file and what is wrong
 # with it, at once (never SIGBUS, never a wait on the FIFO); the default choice goes
-# on without it.
+# on without it, to the memory driver, where with no input script the test program
+# ends on its "no mouse" line.
 #   driver_modules.sh DEMO DATA_DIR MODULE WORK_DIR
 set -uo pipefail
 demo=$1 data=$2 module=$3 work=$4
@@ -26,8 +27,8 @@ cases=(
   "header|$name|1|^bevel: BEVEL_DRIVER names the $name driver, but its module $work/header/$file is cut short: 40 bytes of the (52|64) it needs"
   "fifo|$name|1|^bevel: BEVEL_DRIVER names the $name driver, but its module $work/fifo/$file is a FIFO, not a regular file$"
   "folder|$name|1|^bevel: BEVEL_DRIVER names the $name driver, but its module $work/folder/$file is a directory$"
-  "cut||0|"
-  "fifo||0|"
+  "cut||1|^bevel-demo: no mouse: "
+  "fifo||1|^bevel-demo: no mouse: "
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r kind driver want pattern <<<"$c"
