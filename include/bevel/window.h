@@ -180,9 +180,18 @@ class Window : public Box {
   void add_yy1(int d);
   // Keyboard loops until Esc: q w e r move right or left by 10, 1, -1, -10 and
   // a s d f down or up; move() shifts the window, resize() its right and bottom
-  // edges.
+  // edges. Every key redraws. A step stops at the limit it would cross: a move
+  // keeps the whole height of the title bar on the screen and at least
+  // min_width() pixels of its width; a resize keeps the rectangle at least
+  // min_width() by min_height() (the frame, the title bar and one line of text as
+  // tall as the bar's below it) and its right and bottom frame on the screen. A
+  // window placed outside these limits (add_xx1, add_x...) may step back inside.
   void move();
   void resize();
+  // In pixels, from the screen's size: MaxX / 8 and 2 * (MaxY / 30) + 3 (a
+  // difference of the rectangle's corners, as x2() - x1()).
+  static int min_width();
+  static int min_height();
 
   Title_Bar title_bar;
   FrameColors frame;
@@ -243,7 +252,10 @@ class Button : public Box {
   void upcolor();
   void downcolor();
   // Picks the label's font and centres the label in the button's own rectangle;
-  // the arguments are not used.
+  // the arguments are not used. The font is the family's best for one character
+  // cell of the face, or a smaller one of the family where the label would not fit
+  // the face's width and height; a label that no font of the family fits is drawn
+  // clipped to the face, so it never covers the bevel.
   void locate(int x1, int y1, int x2, int y2);
 
   FrameColors frame;
