@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Colour numbers
@@ -254,3 +256,14 @@ constexpr int KEY_INSERT = 0x152, KEY_DELETE = 0x153;
 // fonts is the text layer's rule.)
 // ---------------------------------------------------------------------------
 const uint8_t* GrFontServiceTable(int selector);
+
+namespace bevel {
+
+/// The folders where an installed bevel's run-time data (the colour files and the
+/// fonts, `share/bevel`) may be, in the order a program should look: beside the
+/// program (its folder's `../share/bevel`), where the bevel the program was linked
+/// against is installed, and the folder bevel was configured to install into. None of
+/// them need exist; bevel::start() takes the first that holds the colour files.
+std::vector<std::string> installed_data_folders();
+
+}  // namespace bevel

@@ -9,6 +9,7 @@
 #include "bevel/kit.h"
 #include "bevel/text.h"
 #include "bevel/string.h"
+#include "bevel/start.h"
 
 // ---- Screen lifecycle and colours ----
 

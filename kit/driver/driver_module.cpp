@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/core/install_paths.h"
 #include "kit/core/screen.h"
 
 namespace bevel::kit {
@@ -23,26 +24,14 @@ const DriverServices& services() {
   return s;
 }
 
-// The folder this program was started from, or empty.
-std::string program_folder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return {};
-  *slash = '\0';
-  return path;
-}
-
 std::vector<std::string> module_folders() {
   const std::string named = file_setting("BEVEL_DRIVER_DIR");
   if (!named.empty()) return {named};
   std::vector<std::string> folders;
   const std::string program = program_folder();
   if (!program.empty()) folders.push_back(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
+  for (const std::string& f : recorded_module_folders()) folders.push_back(f);
   folders.push_back(BEVEL_MODULE_DIR_INSTALLED);
-  folders.push_back(BEVEL_MODULE_DIR_BUILD);
   return folders;
 }
 

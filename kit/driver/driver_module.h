@@ -20,8 +20,10 @@
 //   1. BEVEL_DRIVER_DIR, when set (and then nowhere else): tests, or a moved install;
 //   2. the installed layout next to the program: <program's folder>/../lib/bevel
 //      (the relative path from the install's bin to its lib folder, as configured);
-//   3. the install folder compiled in: ${CMAKE_INSTALL_FULL_LIBDIR}/bevel;
-//   4. the build tree's module folder, for programs that run from the build tree.
+//   3. the module folders the program recorded in its run path when it was linked
+//      (recorded_module_folders(): the install that bevel's CMake package or bevel.pc
+//      came from, or the build tree for the programs and tests it builds);
+//   4. the install folder compiled in: ${CMAKE_INSTALL_FULL_LIBDIR}/bevel.
 #pragma once
 
 #include <memory>
