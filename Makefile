@@ -90,8 +90,9 @@ fuzz:
 	@$(BOOTSTRAP) run window fuzz
 	@scripts/fuzz
 
-# Debian packages of the libraries (bevel-dev) and of the programs with their data
-# (bevel), from a Release tree of their own installed under /usr.
+# Debian packages of the libraries (bevel-dev), of the driver modules with the data
+# (bevel-runtime) and of the programs (bevel), from a Release tree of their own
+# installed under /usr.
 PACKAGE_BUILD ?= build-package
 package:
 	@$(BOOTSTRAP) run window package

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bevel/window.h"
+#include "toolkit/run_failure.h"
 
 LabelCorner centre_label(const String& label, int length, const String& family, int x1, int y1, int x2, int y2,
                          int fg, int bg, const char* failure, TextOption& option) {
@@ -10,9 +11,7 @@ LabelCorner centre_label(const String& label, int length, const String& family, 
   const int cell_height = y2 - y1;
   const int room_w = x2 - x1 + 1;
   const int room_h = y2 - y1 + 1;
-  if (GrFindBestFont(cell_width, cell_height, 0, family.c_str(), &option) == nullptr) {
-    mess_i(failure, 0);
-  } else {
+  if (bevel::toolkit::choose_font(cell_width, cell_height, family, option, failure)) {
     // Each retry asks for a cell lower than the font last found, so the loop ends
     // after at most as many tries as the family has sizes.
     while (GrStringWidth(label.c_str(), length, &option) > room_w ||

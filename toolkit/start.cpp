@@ -10,21 +10,13 @@
 
 #include "bevel/window.h"
 #include "toolkit/data_file.h"
+#include "toolkit/run_failure.h"
 
 namespace bevel {
 namespace {
 
 std::string chosen_folder;
 bool started = false;
-
-const char* program_name(const char* given) {
-  if (given != nullptr && *given != '\0') return given;
-#if defined(__GLIBC__)
-  return program_invocation_short_name;
-#else
-  return "bevel";
-#endif
-}
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -52,12 +44,8 @@ std::string joined(const std::vector<std::string>& folders) {
   return text;
 }
 
-// The display goes back to text mode first, so that the line can be read on a
-// console the program had taken over.
 bool fail(const char* program, const std::string& what) {
-  if (GrInGraphicsMode()) GrSetMode(1);
-  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-  std::fflush(stderr);
+  toolkit::report_failure(program, what);
   return false;
 }
 
@@ -139,7 +127,7 @@ bool start(const char* program) { return start(StartOptions{program, true}); }
 
 bool start(const StartOptions& options) {
   if (started) return true;
-  const char* program = program_name(options.program);
+  const char* program = toolkit::program_name(options.program);
   std::string looked;
   const std::string folder = find_data_folder(&looked);
   if (folder.empty()) {

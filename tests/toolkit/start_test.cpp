@@ -148,4 +148,14 @@ TEST_F(Start, NoMouseFailsUnlessTheProgramWorksByKeysAlone) {
   EXPECT_EQ(r.out, "data .\nfonts ./\ncolours 14\nscheme read\n");
 }
 
+// Without a font directory no widget can show text: the run ends with one line at
+// once, where it used to show "Null returned from GrFind 0" and wait for a key
+// (taking the script's key here and going on with a black title).
+TEST_F(Start, AWidgetWithoutAFontDirectoryEndsTheRunWithOneLine) {
+  const ProbeRun r = run(data("nodir", {"fonts.dir"}), {"BEVELFONT=" + (root_ / "nodir").string()}, true,
+                         "window-only");
+  expect_failure(r, {"no font directory: cannot read fonts.dir in " + (root_ / "nodir").string() + "/",
+                     "set BEVELFONT"});
+}
+
 }  // namespace
