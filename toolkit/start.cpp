@@ -127,6 +127,7 @@ bool start(const char* program) { return start(StartOptions{program, true}); }
 
 bool start(const StartOptions& options) {
   if (started) return true;
+  GrSetWindowTitle(options.program);
   const char* program = toolkit::program_name(options.program);
   std::string looked;
   const std::string folder = find_data_folder(&looked);

@@ -62,6 +62,11 @@ int GrNumColors();         // 2, 16, 256 or 32768 in graphics modes; 16 in text 
 int GrAdapterType();
 void GrSetAdapterType(int adapter);
 
+// The title of the program's window, on a driver that shows one (sdl): by default
+// the name the program was started by. Takes effect at once, also for a window
+// already open. A title= word in BEVEL_DRIVER wins over it; null or "" changes nothing.
+void GrSetWindowTitle(const char* title);
+
 // ---------------------------------------------------------------------------
 // Palette
 // ---------------------------------------------------------------------------

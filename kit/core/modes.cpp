@@ -158,3 +158,5 @@ int GrAdapterType() {
   return a >= 0 ? a : 0;
 }
 void GrSetAdapterType(int adapter) { adapter_override() = {true, adapter}; }
+
+void GrSetWindowTitle(const char* title) { bevel::kit::set_program_title(title); }

@@ -53,6 +53,9 @@ bool fall_back_to_memory();
 const DriverOptions& driver_options();
 // What a driver made now is given: BEVEL_DRIVER and the input script's path.
 DriverOptions options_for_new_driver();
+// GrSetWindowTitle: the title of every window from now on, unless BEVEL_DRIVER's
+// title= word gives one.
+void set_program_title(const char* title);
 // An environment setting naming a file (BEVEL_SHOT...), read at the time of use;
 // empty when not set.
 std::string file_setting(const char* name);

@@ -35,6 +35,8 @@ struct DriverOptions {
   int adapter = -1;      // -1: not given
   std::string output;    // output=NAME: the display output to use (empty: the first)
   std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
+  std::string title;     // title=NAME: the window's title; the kit fills in the program's
+                         // name when the setting gives none
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
 };
@@ -76,6 +78,10 @@ class Driver {
 
   // A palette cell changed: the next presentation must reconvert every pixel.
   virtual void palette_changed() = 0;
+
+  // The program named itself (GrSetWindowTitle): a driver that shows a window
+  // titles it so from now on, the open window too. Drivers without one ignore it.
+  virtual void set_title(const std::string& title) { (void)title; }
 };
 
 // ---------------------------------------------------------------------------

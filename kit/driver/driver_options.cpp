@@ -101,9 +101,10 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
   }
   if (w.starts_with("output=")) return parse_name_value(w, 6, &o->output, error);
   if (w.starts_with("keymap=")) return parse_name_value(w, 6, &o->keymap, error);
+  if (w.starts_with("title=")) return parse_name_value(w, 5, &o->title, error);
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
   *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
-           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; verbose)";
+           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; title=NAME; verbose)";
   return false;
 }
 

@@ -18,6 +18,7 @@ TEST(DriverOptions, GoodSettings) {
     int adapter;
     std::string output = "", keymap = "";
     bool verbose = false;
+    std::string title = "";
   };
   struct Row {
     const char* text;
@@ -32,6 +33,7 @@ TEST(DriverOptions, GoodSettings) {
       {"adapter=0\tmemory", {"memory", 0, 0, 0, 1, false, 0}},
       {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
       {"output=HDMI-A-1 keymap=de verbose", {"", 0, 0, 0, 1, false, -1, "HDMI-A-1", "de", true}},
+      {"sdl title=Kiosk-1", {"sdl", 0, 0, 0, 1, false, -1, "", "", false, "Kiosk-1"}},
   };
   for (const Row& r : rows) {
     DriverOptions o;
@@ -47,6 +49,7 @@ TEST(DriverOptions, GoodSettings) {
     EXPECT_EQ(o.output, r.want.output) << r.text;
     EXPECT_EQ(o.keymap, r.want.keymap) << r.text;
     EXPECT_EQ(o.verbose, r.want.verbose) << r.text;
+    EXPECT_EQ(o.title, r.want.title) << r.text;
   }
 }
 
@@ -75,6 +78,7 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"800x600x16 1024x768", "two modes"},
       {"output=", "bad output \"\""},
       {"keymap=a=b", "bad keymap"},
+      {"title=", "bad title \"\""},
   };
   for (const Row& r : rows) {
     DriverOptions o;

@@ -53,7 +53,8 @@ struct Area {
 
 class SdlDriver final : public Driver {
  public:
-  explicit SdlDriver(const DriverOptions& options) : options_(options) {}
+  explicit SdlDriver(const DriverOptions& options)
+      : options_(options), title_(options.title.empty() ? "bevel" : options.title) {}
   ~SdlDriver() override {
     close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -67,7 +68,7 @@ class SdlDriver final : public Driver {
     height_ = frame.height;
     const int scale = std::max(1, options_.scale);
     const Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    window_ = SDL_CreateWindow("bevel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale,
                                height_ * scale, flags);
     bool ready = window_ != nullptr;
     if (ready) {
@@ -158,6 +159,11 @@ class SdlDriver final : public Driver {
   }
 
   void palette_changed() override { palette_dirty_ = true; }
+
+  void set_title(const std::string& title) override {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
 
  private:
   struct Pointer {
@@ -561,6 +567,7 @@ class SdlDriver final : public Driver {
   }
 
   DriverOptions options_;
+  std::string title_;  // the window's: title= in BEVEL_DRIVER, else the program's name
   SDL_Window* window_ = nullptr;
   Path path_ = Path::texture;
   SDL_Surface* surface_ = nullptr;  // the window's own (surface path)
