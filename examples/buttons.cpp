@@ -73,7 +73,10 @@ int main() {
     if (key == KEY_TAB || key == KEY_RIGHT) next = (focus + 1) % 4;
     if (key == KEY_LEFT) next = (focus + 3) % 4;
     if (key == KEY_ENTER || key == ' ') press_from_keyboard(*order[focus]);
-    if (key >= '1' && key <= '4') next = key - '1', press_from_keyboard(*order[next]);
+    if (key >= '1' && key <= '4') {
+      next = key - '1';
+      press_from_keyboard(*order[next]);
+    }
     if (next != focus) {
       ring(*order[focus], Wcp.background);
       ring(*order[next], focus_color);
