@@ -11,8 +11,10 @@ set(BEVEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bevel)
 
 # --- headers ---------------------------------------------------------------------
 # The public headers include each other as "bevel/NAME.h", in the tree and installed.
+# bevel/detail/ holds the layers' internals for one another, which no program
+# includes: it stays in the tree.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/bevel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT dev FILES_MATCHING PATTERN "*.h")
+  COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "detail" EXCLUDE)
 
 # --- libraries and the CMake package ----------------------------------------------
 set(bevel_libraries bevel_kit bevel_text bevel_toolkit bevel_all)

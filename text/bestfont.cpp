@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "common/le_bytes.h"
 
 namespace {

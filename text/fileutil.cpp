@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 int _GrFileOpen(const char* name) {
   if (name == nullptr || *name == '\0') return -1;

@@ -6,7 +6,7 @@
 
 #include "text/clamp.h"
 #include "text/cursorbracket.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

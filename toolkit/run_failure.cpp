@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bevel/detail/text.h"
 #include "bevel/window.h"
 
 namespace bevel::toolkit {

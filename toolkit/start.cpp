@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bevel/detail/text.h"
 #include "bevel/window.h"
 #include "toolkit/data_file.h"
 #include "toolkit/run_failure.h"

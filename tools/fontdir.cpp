@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "tools/fntfile.h"
 #include "tools/safefile.h"
 #include "tools/toolmain.h"

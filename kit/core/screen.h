@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "kit/driver/driver.h"
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace bevel::kit {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace bevel::kit {
 

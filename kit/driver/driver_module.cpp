@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "kit/core/install_paths.h"
@@ -28,10 +30,14 @@ std::vector<std::string> module_folders() {
   const std::string named = file_setting("BEVEL_DRIVER_DIR");
   if (!named.empty()) return {named};
   std::vector<std::string> folders;
+  auto add = [&folders](const std::string& folder) {
+    const std::string tidy = std::filesystem::path(folder).lexically_normal().string();
+    if (std::find(folders.begin(), folders.end(), tidy) == folders.end()) folders.push_back(tidy);
+  };
   const std::string program = program_folder();
-  if (!program.empty()) folders.push_back(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
-  for (const std::string& f : recorded_module_folders()) folders.push_back(f);
-  folders.push_back(BEVEL_MODULE_DIR_INSTALLED);
+  if (!program.empty()) add(program + "/" BEVEL_MODULE_DIR_FROM_BINDIR);
+  for (const std::string& f : recorded_module_folders()) add(f);
+  add(BEVEL_MODULE_DIR_INSTALLED);
   return folders;
 }
 

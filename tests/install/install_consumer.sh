@@ -25,8 +25,13 @@ mv "$work/staged" "$prefix"
 
 headers=$prefix/include/bevel
 [ -f "$headers/kit.h" ] || fail "$headers/kit.h was not installed"
-if grep -n '#include "\(kit\|text\|toolkit\)/' "$headers"/*.h; then
-  fail "installed headers still include by layer path (above)"
+if grep -n '#include "\(kit\|text\|toolkit\|bevel/detail\)/' "$headers"/*.h; then
+  fail "installed headers still include by layer path or the internals (above)"
+fi
+[ ! -e "$headers/detail" ] || fail "the internals of bevel/detail/ were installed"
+# No reserved or internal name reaches a program through the public headers.
+if grep -nE '(^|[^A-Za-z0-9_])(_Gr[A-Za-z]+|load_fontDB|match_aux)\(' "$headers"/*.h; then
+  fail "the public headers declare internals (above)"
 fi
 [ -x "$prefix/bin/bevel-kitdemo" ] || fail "bin/bevel-kitdemo was not installed"
 if readelf -d "$prefix/bin/bevel-kitdemo" | grep -q "$build"; then

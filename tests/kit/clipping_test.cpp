@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "kit/draw/fill.h"
 #include "kit/draw/glyph.h"
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 

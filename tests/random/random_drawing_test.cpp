@@ -25,8 +25,8 @@
 
 #include "fuzz/test_fonts.h"
 #include "kit/test_support.h"
-#include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/kit.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

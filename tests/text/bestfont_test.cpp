@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace texttest {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "tests/tools/pcf_reader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 
