@@ -195,11 +195,21 @@ class Window : public Box {
   /// Moves the whole window down by d pixels and redraws.
   void add_yy1(int d);
   /// Keyboard loop until Esc that shifts the window: q w e r move it right or left
-  /// by 10, 1, -1, -10 pixels, a s d f down or up.
+  /// by 10, 1, -1, -10 pixels, a s d f down or up. Every key redraws. A step stops
+  /// at the limit it would cross: the whole height of the title bar stays on the
+  /// screen, and at least min_width() pixels of its width. A window placed outside
+  /// these limits (add_xx1, add_x...) may step back inside.
   void move();
   /// Keyboard loop until Esc that moves the right and bottom edges, with the keys of
-  /// move().
+  /// move(). A step stops where the rectangle would be smaller than min_width() by
+  /// min_height() (the frame, the title bar and one line of text as tall as the bar
+  /// below it) or its right and bottom frame would leave the screen.
   void resize();
+  /// The narrowest window move() and resize() keep, pixels: MaxX / 8 (a difference
+  /// of the rectangle's corners, as x2() - x1()).
+  static int min_width();
+  /// The lowest window resize() keeps, pixels: 2 * (MaxY / 30) + 3.
+  static int min_height();
 
   Title_Bar title_bar;  ///< the bar, laid out by every drawing
   FrameColors frame;    ///< the frame's colours (the scheme's)
@@ -269,9 +279,12 @@ class Button : public Box {
   void upcolor();    ///< the raised look: takes its colours and redraws (when visible)
   void downcolor();  ///< the pressed look: a flat face, redrawn (when visible)
   /// Picks the label's font and centres the label in the button's own rectangle;
-  /// the arguments are not used. When no font fits, the message line says "Null from
-  /// GrFind in button 0" and waits for a key; with no font directory at all the run
-  /// ends with one line.
+  /// the arguments are not used. The font is the family's best for one character
+  /// cell of the face, or a smaller one of the family where the label would not fit
+  /// the face's width and height; a label that no font of the family fits is drawn
+  /// clipped to the face, so it never covers the bevel. When no font of the family
+  /// is found, the message line says "Null from GrFind in button 0" and waits for a
+  /// key; with no font directory at all the run ends with one line.
   void locate(int x1, int y1, int x2, int y2);
 
   FrameColors frame;  ///< the bevel's current colours
