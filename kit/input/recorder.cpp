@@ -11,7 +11,6 @@
 // would outgrow what a replay reads (kMaxScriptBytes).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -69,6 +68,9 @@ void write_text(const std::string& text) {
   // After a failed write (reported once) the file takes nothing more: events are no
   // longer even turned into lines.
   if (!recorder->file.write(text.data(), text.size())) {
+    // A write cut short (a full disk, a file-size limit) may have left part of a
+    // line: the file goes back to its whole lines, so the replay still reads it.
+    recorder->file.cut_to(recorder->written);
     note_output_failed();
     stop_recording();
     return;
@@ -101,16 +103,10 @@ void write_lines(const std::string& text) {
 // The pause from the last line to `now`, as wait lines of at most an hour each.
 std::string pause_lines(int32_t now) {
   // The clock's 32-bit field may wrap; the difference stays right across it.
-  int64_t ms = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(recorder->last));
+  const int64_t ms = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(recorder->last));
   if (ms <= 0) return {};
   recorder->last = now;
-  std::string lines;
-  while (ms > 0) {
-    const int64_t step = std::min<int64_t>(ms, kMaxScriptWait);
-    lines += "wait " + std::to_string(step) + "\n";
-    ms -= step;
-  }
-  return lines;
+  return wait_lines(ms);
 }
 
 bool script_event_of(const MouseEvent& e, ScriptEvent* s) {
