@@ -1,14 +1,15 @@
 # The fuzz targets and what each links, shared by the libFuzzer build (fuzz/) and by
 # the replay of the seed corpora and the regression inputs in the test suite.
 set(BEVEL_FUZZ_TARGETS
-  color_dat pcol_dat load_font font_dir input_script driver_options font_names draw_text fnt_decode
-  font_convert)
+  color_dat pcol_dat load_font font_dir input_script record_replay driver_options font_names draw_text
+  fnt_decode font_convert)
 
 set(BEVEL_FUZZ_LIBS_color_dat bevel_toolkit)
 set(BEVEL_FUZZ_LIBS_pcol_dat bevel_toolkit)
 set(BEVEL_FUZZ_LIBS_load_font bevel_text)
 set(BEVEL_FUZZ_LIBS_font_dir bevel_text)
 set(BEVEL_FUZZ_LIBS_input_script bevel_kit)
+set(BEVEL_FUZZ_LIBS_record_replay bevel_kit)
 set(BEVEL_FUZZ_LIBS_driver_options bevel_kit)
 set(BEVEL_FUZZ_LIBS_font_names bevel_text)
 set(BEVEL_FUZZ_LIBS_draw_text bevel_text)

@@ -77,6 +77,7 @@ void report_failure(const std::string& why) {
   std::fflush(stderr);
   film->failed = true;
   note_output_failed();
+  screen().filming = false;  // no more frames are taken for it
 }
 
 // Hands what giflib has encoded to the file. After a write error the file takes

@@ -64,6 +64,11 @@ bool StreamFile::write(const void* data, size_t size) {
   return true;
 }
 
+void StreamFile::cut_to(size_t size) {
+  struct stat st;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) (void)!::ftruncate(fd_, static_cast<off_t>(size));
+}
+
 void StreamFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -36,6 +36,8 @@ class StreamFile {
   bool broken() const { return broken_; }
   // Writes all of `size` bytes, or reports the error and refuses from then on.
   bool write(const void* data, size_t size);
+  // Cuts a regular file back to its first `size` bytes (after a write cut short).
+  void cut_to(size_t size);
   void close();
 
  private:

@@ -76,6 +76,9 @@ void take_signals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_stop_signal;
+  // The program's reads and writes go on as if nothing happened (a poll() still
+  // returns, so that a driver's wait sees the request).
+  action.sa_flags = SA_RESTART;
   for (int sig : kStopSignals) {
     struct sigaction old {};
     // A signal the program handles or ignores (nohup) is left to it.

@@ -32,8 +32,11 @@ constexpr std::array<KeyName, 30> kKeyNames{{
 constexpr int kMaxKeyCode = 0x1FF;
 constexpr int kMaxCoordinate = 1'000'000;
 
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
+// The words of `line` into *words (its storage kept from line to line: a recording
+// runs to a million lines).
+void words_of(std::string_view line, std::vector<std::string_view>* out) {
+  std::vector<std::string_view>& words = *out;
+  words.clear();
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
@@ -45,7 +48,6 @@ std::vector<std::string_view> words_of(std::string_view line) {
     if (w.front() == '#' && !key_hash) break;
     words.push_back(w);
   }
-  return words;
 }
 
 bool parse_int(std::string_view w, int lo, int hi, int* out) {
@@ -152,6 +154,12 @@ std::string script_line(const ScriptEvent& e) {
   return {};
 }
 
+std::string wait_lines(int64_t ms) {
+  std::string lines;
+  for (; ms > 0; ms -= kMaxScriptWait) lines += "wait " + std::to_string(std::min<int64_t>(ms, kMaxScriptWait)) + "\n";
+  return lines;
+}
+
 std::optional<int> key_from_name(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -163,6 +171,7 @@ std::optional<int> key_from_name(std::string_view name) {
 
 bool parse_input_script(std::string_view text, std::vector<ScriptEvent>* out, ScriptError* error) {
   out->clear();
+  std::vector<std::string_view> words;
   int number = 0;
   for (size_t pos = 0; pos < text.size();) {
     size_t end = std::min(text.find('\n', pos), text.size());
@@ -173,7 +182,7 @@ bool parse_input_script(std::string_view text, std::vector<ScriptEvent>* out, Sc
       *error = {number, "a NUL byte in the line"};
       return false;
     }
-    auto words = words_of(line);
+    words_of(line, &words);
     if (words.empty()) continue;
     ScriptEvent e;
     e.line = number;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ bool parse_input_script(std::string_view text, std::vector<ScriptEvent>* out, Sc
 // The line that parse_input_script reads back as `e` (without its line number), with
 // no newline: "press 150 150 left", "key esc", "key 05", "wait 250".
 std::string script_line(const ScriptEvent& e);
+
+// The lines of a pause of `ms` milliseconds, each a wait of at most kMaxScriptWait and
+// ending in a newline; empty for none.
+std::string wait_lines(int64_t ms);
 
 // The kit key code of a key name ("esc", "f12", "pgdn"...), any letter case.
 std::optional<int> key_from_name(std::string_view name);

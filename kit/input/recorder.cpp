@@ -11,8 +11,8 @@
 // would outgrow what a replay reads (kMaxScriptBytes).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -27,6 +27,8 @@
 namespace bevel::kit {
 namespace {
 
+// How much longer than the real time a first pause on the input clock may be.
+constexpr int64_t kClockSlackMs = 1000;
 // Room kept at the end of a full recording for its last line.
 constexpr size_t kLastLineRoom = 128;
 constexpr char kCutInHandler[] = "# the run was cut by a signal\n";
@@ -35,6 +37,8 @@ struct Recorder {
   StreamFile file;
   std::string path;
   int32_t last = 0;    // the input clock's time that the latest wait line reached
+  bool first = true;   // no event recorded yet
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   size_t written = 0;  // bytes in the file
   bool done = false;   // the last line is written (or the file is broken)
 };
@@ -69,6 +73,9 @@ void write_text(const std::string& text) {
   // After a failed write (reported once) the file takes nothing more: events are no
   // longer even turned into lines.
   if (!recorder->file.write(text.data(), text.size())) {
+    // A write cut short (a full disk, a file-size limit) may have left part of a
+    // line: the file goes back to its whole lines, so the replay still reads it.
+    recorder->file.cut_to(recorder->written);
     note_output_failed();
     stop_recording();
     return;
@@ -102,15 +109,17 @@ void write_lines(const std::string& text) {
 std::string pause_lines(int32_t now) {
   // The clock's 32-bit field may wrap; the difference stays right across it.
   int64_t ms = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(recorder->last));
-  if (ms <= 0) return {};
-  recorder->last = now;
-  std::string lines;
-  while (ms > 0) {
-    const int64_t step = std::min<int64_t>(ms, kMaxScriptWait);
-    lines += "wait " + std::to_string(step) + "\n";
-    ms -= step;
+  if (recorder->first) {
+    // A driver's clock may count from another origin than the recording (libinput's
+    // from the machine's start): a first pause longer than the recording has really
+    // lasted is taken as that real time.
+    recorder->first = false;
+    const int64_t real =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - recorder->started).count();
+    if (ms > real + kClockSlackMs) ms = real;
   }
-  return lines;
+  recorder->last = now;
+  return ms > 0 ? wait_lines(ms) : std::string();
 }
 
 bool script_event_of(const MouseEvent& e, ScriptEvent* s) {

@@ -100,12 +100,16 @@ cmp -s "$work/films/old.gif" "$work/films/whole.gif" || fail "the cut film repla
 only "$work/films" old.gif whole.gif
 say "the film cut at 16 KiB left the old film whole and no temporary file"
 
-# A recording cut at 1 KiB: every line before the cut, no closing line, status 3.
+# A recording cut at 1 KiB: every whole line before the cut (a part of a line is taken
+# back, so the replay reads it), no closing line, status 3.
 for _ in $(seq 60); do echo "move 1 1"; done >"$work/long.script"
 cat "$script" >>"$work/long.script"
 script=$work/long.script run record-cut-short 3 "^bevel: BEVEL_RECORD=\"$work/cut.script\": cannot write: File too large" 1 \
   -- BEVEL_RECORD="$work/cut.script"
-[ "$(stat -c %s "$work/cut.script")" -eq 1024 ] || fail "the cut recording has $(stat -c %s "$work/cut.script") bytes"
+cut=$(stat -c %s "$work/cut.script")
+[ "$cut" -le 1024 ] && [ "$cut" -gt 900 ] || fail "the cut recording has $cut bytes"
+[ "$(tail -c 1 "$work/cut.script")" = "" ] || fail "the cut recording ends inside a line"
+script=$work/cut.script run replay-of-cut-recording 2 "^bevel: input script [^ ]* ran out while the program waits for input$" --
 ! grep -q '^# end of the run' "$work/cut.script" || fail "the cut recording says the run ended"
 head -n 1 "$work/cut.script" | grep -q '^# bevel-demo recorded by bevel' || fail "the cut recording lost its first line"
 
