@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "toolkit/keysteps.h"
 #include "bevel/window.h"
@@ -16,9 +17,54 @@ Window::Window(String title)
 
 Window::~Window() = default;
 
+namespace {
+
+// Whether the framed box replaces every pixel it covers: then the screen need not be
+// cleared under it first.
+bool opaque(const FrameColors& c) {
+  for (int color : {c.intcolor, c.topcolor, c.rightcolor, c.bottomcolor, c.leftcolor})
+    if ((color & GrCMODEMASK) != 0) return false;
+  return true;
+}
+
+// Whether drawing now goes to the whole screen, unclipped: then a box of the current
+// context is a box of the screen.
+bool drawing_on_the_whole_screen() {
+  const GrContext* now = GrCurrentContext();
+  const GrContext* screen = GrScreenContext();
+  return screen != nullptr && now->xoffset == 0 && now->yoffset == 0 && now->xmax == screen->xmax &&
+         now->ymax == screen->ymax && now->clipx1 == 0 && now->clipy1 == 0 && now->clipx2 == screen->xmax &&
+         now->clipy2 == screen->ymax;
+}
+
+// The screen cleared around the rectangle (x1, y1)-(x2, y2), which something opaque
+// is about to cover: each pixel once, as GrClearScreen would paint it.
+void clear_around(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
+  const int64_t right = GrMaxX(), bottom = GrMaxY();
+  auto box = [color](int64_t a, int64_t b, int64_t c, int64_t d) {
+    if (a > c || b > d) return;  // empty: GrFilledBox would swap the corners
+    GrFilledBox(int(a), int(b), int(c), int(d), color);
+  };
+  const int64_t top = std::max<int64_t>(y1, 0), low = std::min(y2, bottom);
+  box(0, 0, right, std::min(y1 - 1, bottom));
+  box(0, std::max<int64_t>(y2 + 1, 0), right, bottom);
+  box(0, top, std::min(x1 - 1, right), low);
+  box(std::max<int64_t>(x2 + 1, 0), top, right, low);
+}
+
+}  // namespace
+
 void Window::fdraw() {
-  GrClearScreen(Wcp.background);
-  GrFramedBox(xx1, yy1, xx2, yy2, Graphic::MaxX / 100, &frame);
+  const int width = Graphic::MaxX / 100;
+  if (opaque(frame) && drawing_on_the_whole_screen()) {
+    // The window covers its own part of the screen: only the rest is cleared (one
+    // pass over each pixel instead of two where the window is).
+    clear_around(int64_t{std::min(xx1, xx2)} - width, int64_t{std::min(yy1, yy2)} - width,
+                 int64_t{std::max(xx1, xx2)} + width, int64_t{std::max(yy1, yy2)} + width, Wcp.background);
+  } else {
+    GrClearScreen(Wcp.background);
+  }
+  GrFramedBox(xx1, yy1, xx2, yy2, width, &frame);
   title_bar.locate(xx1, yy1, xx2, yy2);
   title_bar.cdraw();
 }

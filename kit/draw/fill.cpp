@@ -80,8 +80,18 @@ BEVEL_ROW_CLONES void replace_run_portable(uint8_t* p, size_t bytes, Word patter
 BEVEL_ROW_CLONES void replace_short_rows(uint8_t* row, size_t bytes, int rows, intptr_t pitch, Word pattern) {
   using Block = Word __attribute__((vector_size(32)));
   const Block v = {pattern, pattern, pattern, pattern};
-  if (bytes < sizeof(Word)) {
-    for (int r = 0; r < rows; ++r, row += pitch) std::memcpy(row, &pattern, bytes);
+  if (bytes < sizeof(Word)) {  // (a memcpy of a count not known here would be a call)
+    const auto* pattern_bytes = reinterpret_cast<const uint8_t*>(&pattern);
+    uint32_t half;
+    std::memcpy(&half, pattern_bytes, sizeof half);
+    for (int r = 0; r < rows; ++r, row += pitch) {
+      if (bytes >= sizeof half) {
+        std::memcpy(row, &half, sizeof half);
+        std::memcpy(row + bytes - sizeof half, pattern_bytes + bytes - sizeof half, sizeof half);
+      } else {
+        for (size_t i = 0; i < bytes; ++i) row[i] = pattern_bytes[i];
+      }
+    }
     return;
   }
   if (bytes < sizeof(Block)) {

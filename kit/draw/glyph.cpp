@@ -1,5 +1,6 @@
 #include "kit/draw/glyph.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -112,6 +113,28 @@ void pixel_bits(const GrFrame& f, int x, int y, int from, int to, const uint8_t*
   }
 }
 
+// The last, partly used glyph byte of a row: its `count` pixels (1-7) painted through
+// whole words read and written back, the pixels past them kept, where those words lie
+// inside the frame's row; one pixel at a time otherwise.
+void partial_byte(const GrFrame& f, int x, int y, int from, int count, const uint8_t* row, const Pen& fg,
+                  const Pen& bg) {
+  const int bpp = f.bytes_per_pixel;
+  if (x + from + 8 > f.width) return pixel_bits(f, x, y, from, from + count, row, fg, bg);
+  const uint8_t bits = row[from / 8];
+  uint8_t* p = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x + from) * bpp;
+  const int limit_bytes = count * bpp;  // the bytes of the glyph's own pixels
+  for (int half = 0; half < bpp; ++half) {
+    const int bytes_here = std::clamp(limit_bytes - 8 * half, 0, 8);
+    if (bytes_here == 0) break;
+    const uint64_t limit = bytes_here == 8 ? ~0ull : (1ull << (8 * bytes_here)) - 1;
+    const uint64_t set = bpp == 1 ? kByteMasks[bits] : kPixel16Masks[bits][half];
+    uint64_t old;
+    std::memcpy(&old, p + 8 * half, 8);
+    const uint64_t out = (paint_word(old, set, fg, bg) & limit) | (old & ~limit);
+    std::memcpy(p + 8 * half, &out, 8);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -182,7 +205,7 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
   if (f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace) {
     for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
       opaque_row8(line, bits, whole, fg.word, bg.word);
-      pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
+      if (whole * 8 != w) partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
     }
     return;
   }
@@ -192,7 +215,7 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
     } else {
       general_row16(line, bits, whole, fg, bg);
     }
-    if (whole * 8 != w) pixel_bits(f, x, y + r, whole * 8, w, bits, fg, bg);
+    if (whole * 8 != w) partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
   }
 }
 

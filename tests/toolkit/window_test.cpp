@@ -52,6 +52,52 @@ TEST_F(WindowTest, DrawingClearsTheScreenAndPaintsAFlatFrameOutside) {
   EXPECT_EQ(GrPixel(300, 136), interior);
 }
 
+// The window clears only the screen around itself when its frame is opaque: the
+// picture must be the one of clearing everything and drawing the window on top, on a
+// scribbled screen, wherever the window is (partly or wholly off the screen too), and
+// in a context of its own (then the whole screen is cleared as before).
+TEST_F(WindowTest, DrawingPaintsWhatClearingTheWholeScreenFirstPaints) {
+  Window w("Test Window");
+  const int width = Graphic::MaxX / 100;
+  auto reference = [&] {
+    GrClearScreen(Wcp.background);
+    GrFramedBox(w.x1(), w.y1(), w.x2(), w.y2(), width, &w.frame);
+    w.title_bar.locate(w.x1(), w.y1(), w.x2(), w.y2());
+    w.title_bar.cdraw();
+    return widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+  };
+  auto scribble = [] {
+    for (int i = 0; i < 40; ++i) GrFilledBox(i * 17, i * 11, i * 17 + 60, i * 11 + 9, widgettest::colour(i % 14 + 1));
+  };
+  const struct {
+    int dx, dy;
+  } moves[] = {{0, 0}, {-300, 0}, {0, -250}, {400, 0}, {0, 300}, {-2000, 0}, {2500, 2500}};
+  for (const auto m : moves) {
+    scribble();
+    w.add_xx1(m.dx);
+    w.add_yy1(m.dy);
+    const std::vector<int> drawn = widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+    scribble();
+    EXPECT_EQ(drawn, reference()) << "window at (" << w.x1() << ", " << w.y1() << ")";
+  }
+  GrContext own_context{};
+  ASSERT_TRUE(GrCreateSubContext(10, 10, GrMaxX() - 10, GrMaxY() - 10, nullptr, &own_context));
+  const GrContext* own = &own_context;
+  GrSetContext(own);
+  scribble();
+  w.fdraw();
+  GrSetContext(nullptr);
+  const std::vector<int> in_context = widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+  GrSetContext(own);
+  scribble();
+  GrClearScreen(Wcp.background);
+  GrFramedBox(w.x1(), w.y1(), w.x2(), w.y2(), width, &w.frame);
+  w.title_bar.locate(w.x1(), w.y1(), w.x2(), w.y2());
+  w.title_bar.cdraw();
+  GrSetContext(nullptr);
+  EXPECT_EQ(in_context, widgettest::grab(0, 0, GrMaxX(), GrMaxY())) << "in a context of its own";
+}
+
 struct KeyCase {
   int key;
   Rect moved;    // after move()
