@@ -10,6 +10,9 @@
 #   make package  run window console package
 #   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
+#   make cross ARCH=arm64|armhf   the libraries, programs and memory-driver tests built
+#                 for an arm board into build-cross-ARCH/ (scripts/cross);
+#                 make test-cross: both, each with its tests under qemu-user
 # The settings of the normal, sanitizer, bench, fuzz and web builds are the presets of
 # CMakePresets.json (cmake --preset NAME), which an IDE offers too.
 BUILD      ?= build
@@ -22,7 +25,8 @@ endif
 # CMake's own makefiles run make inside make: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap bootstrap-test programs build build-asan run test docs bench fuzz package web web-run clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test docs bench fuzz package web web-run clean \
+  cross test-cross
 
 all: build
 
@@ -81,6 +85,23 @@ test: build build-asan
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'no-sanitize|xvfb'
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L xvfb --repeat until-pass:3
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L xvfb -LE no-sanitize --repeat until-pass:3
+	@$(BOOTSTRAP) cross-arm64
+	JOBS=$(JOBS) HOST_BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/cross test arm64
+
+# Cross builds for arm boards (Debian's cross compilers, multiarch libraries), into
+# build-cross-ARCH/, their generators from the native $(BUILD)/; the memory driver's
+# tests of each run under qemu-user (label cross). No sanitizer build for them.
+ARCH ?= arm64
+CROSS_ARCHES = arm64 armhf
+cross:
+	@$(BOOTSTRAP) run cross-$(ARCH)
+	JOBS=$(JOBS) HOST_BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/cross build $(ARCH)
+
+test-cross:
+	@$(BOOTSTRAP) run $(addprefix cross-,$(CROSS_ARCHES))
+	@for arch in $(CROSS_ARCHES); do \
+	  JOBS=$(JOBS) HOST_BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/cross test $$arch || exit 1; \
+	done
 
 # The programs as web pages (emscripten), into $(WEB_BUILD)/: they take their fonts
 # and glyph tables from the native build/.
@@ -124,4 +145,5 @@ package:
 	@ls -1 $(PACKAGE_BUILD)/packages/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz $(WEB_BUILD) $(WEB_TREE)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz $(WEB_BUILD) $(WEB_TREE) \
+	  $(addprefix build-cross-,$(CROSS_ARCHES))

@@ -20,6 +20,11 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_PROGRAMS_DEPENDS runtime)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build's packages are the target's (the toolchain files of cmake/toolchains/
+# name its Debian architecture); a native build's are dpkg's own.
+if(BEVEL_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BEVEL_DEB_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME bevel-dev)

@@ -10,6 +10,8 @@ mkdir -p "$work/tree/scripts/packages" "$work/bin"
 cp "$source_dir/scripts/bootstrap" "$work/tree/scripts/"
 printf '# a comment\npkg-a\npkg-b\n\npkg-a\n' >"$work/tree/scripts/packages/run"
 printf 'pkg-c\n' >"$work/tree/scripts/packages/test"
+# One package under two names (either release's), one of another architecture.
+printf 'pkg-new|pkg-old\nlib-x:arm64\n' >"$work/tree/scripts/packages/cross"
 
 for tool in bash env dirname grep mkdir mktemp tail sed paste cat readlink true; do
   ln -s "$(type -P $tool)" "$work/bin/$tool"
@@ -46,7 +48,22 @@ case " $* " in
                  echo "After this operation, 5,678 kB of additional disk space will be used." ;;
 esac
 SH
-chmod +x "$work/bin/id" "$work/bin/dpkg-query" "$work/bin/sudo-stand-in" "$work/bin/apt-get"
+# FAKE_OFFERED: the packages apt has a candidate for; FAKE_FOREIGN: dpkg's other
+# architectures.
+cat >"$work/bin/apt-cache" <<'SH'
+#!/bin/bash
+[[ " $FAKE_OFFERED " == *" $2 "* ]] && echo "  Candidate: 1.0" || echo "  Candidate: (none)"
+SH
+cat >"$work/bin/dpkg" <<'SH'
+#!/bin/bash
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) [ -z "$FAKE_FOREIGN" ] || echo "$FAKE_FOREIGN" ;;
+  *) echo "dpkg $*" >>"$FAKE_CALLS" ;;
+esac
+SH
+chmod +x "$work/bin/id" "$work/bin/dpkg-query" "$work/bin/sudo-stand-in" "$work/bin/apt-get" \
+  "$work/bin/apt-cache" "$work/bin/dpkg"
 
 # The input the command is given (no terminal): the package manager must not read it.
 printf 'y\n1\n' >"$work/answers"
@@ -63,7 +80,7 @@ run_case() {
   status=0
   (cd "$work" && env -i PATH="$work/bin" BEVEL_BOOTSTRAP_LOG="$work/$name.log" \
      FAKE_UID="$FAKE_UID" FAKE_MISSING="$FAKE_MISSING" FAKE_SUDO="$FAKE_SUDO" FAKE_APT="$FAKE_APT" \
-     FAKE_CALLS="$FAKE_CALLS" bash "$work/tree/scripts/bootstrap" $7 <"$work/answers" >"$out" 2>&1) || status=$?
+     FAKE_CALLS="$FAKE_CALLS" FAKE_OFFERED="${FAKE_OFFERED:-}" FAKE_FOREIGN="${FAKE_FOREIGN:-}" bash "$work/tree/scripts/bootstrap" $7 <"$work/answers" >"$out" 2>&1) || status=$?
   current=$name
   [ "$status" = "$expected" ] || problem "status $status, not $expected"
 }
@@ -107,7 +124,25 @@ says "failed; the end of"
 says "E: Unable to locate package pkg-b"
 
 run_case unknown 1 0 "" none ok "run nonsense"
-says 'no purpose "nonsense" (known: run test)'
+says 'no purpose "nonsense" (known: cross run test)'
+
+# Either name counts once installed; the missing one is installed under the name
+# apt offers, after its architecture is added to dpkg (once, and only if new).
+run_case either-installed 0 0 "pkg-new" none ok cross
+says "cross: the 2 packages are installed"
+never_installs
+
+export FAKE_OFFERED="pkg-old lib-x:arm64"
+run_case other-arch 0 0 "pkg-new pkg-old lib-x:arm64" none ok cross
+says "bootstrap: cross: installing 2 packages (pkg-old lib-x:arm64)"
+grep -q '^dpkg --add-architecture arm64$' "$FAKE_CALLS" || problem "does not add the arm64 architecture"
+[ "$(grep -n 'add-architecture\|apt-get .*update' "$FAKE_CALLS" | head -1 | grep -c add-architecture)" = 1 ] ||
+  problem "adds the architecture after apt's update"
+
+export FAKE_FOREIGN=arm64
+run_case arch-known 0 0 "lib-x:arm64" none ok cross
+if grep -q 'add-architecture' "$FAKE_CALLS"; then problem "adds an architecture dpkg has"; fi
+unset FAKE_OFFERED FAKE_FOREIGN
 
 [ $failures -eq 0 ] && echo "bootstrap test: all cases passed"
 [ $failures -eq 0 ]
