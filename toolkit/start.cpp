@@ -1,6 +1,4 @@
 // The public start-up: the data folder, the colour files, the font path and the mouse.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +91,8 @@ bool set_fonts(const char* program, const std::string& folder) {
   const std::string named = setting(GR_FONT_ENV);
   const std::string wanted = named.empty() ? (folder == "." ? std::string(".\\") : folder + "/") : named;
   GrSetFontPath(named.empty() ? wanted.c_str() : nullptr);
-  const std::string where = named.empty() ? "the data folder " + folder : std::string(GR_FONT_ENV) + "=" + named;
+  const std::string where = named.empty() ? (folder == "." ? "the current folder" : folder) + " (the data folder)"
+                                          : std::string(GR_FONT_ENV) + "=" + named;
   if (GrGetFontPath() != stored_form(wanted)) {
     return fail(program, "the font path cannot name " + where +
                              " (a font path is one word of at most 79 characters, without capital letters):"

@@ -130,12 +130,12 @@ TEST_F(Start, TheFontPathIsBevelfontWhenSetElseTheDataFolder) {
   expect_failure(r, {"no font directory: cannot read fonts.dir in BEVELFONT=" + (root_ / "nofonts").string()});
 
   r = run(data("nodir", {"fonts.dir"}), {});
-  expect_failure(r, {"no font directory: cannot read fonts.dir in the data folder .", "set BEVELFONT"});
+  expect_failure(r, {"no font directory: cannot read fonts.dir in the current folder (the data folder)", "set BEVELFONT"});
 
   // The font path is one word without capitals: a folder it cannot name is said so.
   const fs::path upper = data("Upper");
   r = run(empty("elsewhere"), {"BEVEL_DATA=" + upper.string()});
-  expect_failure(r, {"the font path cannot name the data folder " + upper.string(), "without capital letters"});
+  expect_failure(r, {"the font path cannot name " + upper.string() + " (the data folder)", "without capital letters"});
 }
 
 TEST_F(Start, NoMouseFailsUnlessTheProgramWorksByKeysAlone) {
