@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build, moves the install to another prefix (so nothing compiled in
 # names it), then builds a small program against the moved copy twice, with the
-# README's CMake lines and with pkg-config, and runs both from an empty folder: they
-# must find the installed data and the installed driver modules, not the build tree's.
+# README's CMake lines and with pkg-config, and runs both from an empty folder with
+# the build tree's modules hidden: they must find the installed data and the
+# installed driver modules.
 #   install_consumer.sh BUILD_DIR CONSUMER_SOURCE README WORK_DIR CXX
 set -euo pipefail
 build=$1 source=$2 readme=$3 work=$4 cxx=$5
@@ -38,12 +39,22 @@ if readelf -d "$prefix/bin/bevel-kitdemo" | grep -q "$build"; then
   fail "the installed bevel-kitdemo still records the build tree: $(readelf -d "$prefix/bin/bevel-kitdemo" | grep -i path)"
 fi
 
+# Runs a command with the build tree's module folder hidden behind an empty one, in a
+# mount namespace of its own (the other tests go on seeing it): what a program meets
+# once the build tree is gone.
+modules_of_build=$build/lib/bevel
+[ -d "$modules_of_build" ] || modules_of_build=$(dirname "$(find "$build" -name bevel-driver-sdl.so -print -quit)")
+unshare -rm true 2>/dev/null || fail "unshare -rm is not allowed here: the build tree's modules cannot be hidden"
+without_build_modules() {
+  unshare -rm sh -c 'mount -t tmpfs none "$0" && exec "$@"' "$modules_of_build" "$@"
+}
+
 # Runs PROGRAM on the sdl driver without a display: the module must load (it then
 # says it cannot reach a display, not that it is missing) from the moved install.
 loads_installed_sdl_module() {
   local program=$1 said
   rm -f "$work"/ld.*
-  said=$(cd "$moved" && env -u DISPLAY -u WAYLAND_DISPLAY -u BEVEL_DRIVER_DIR -u BEVEL_DATA LD_DEBUG=files \
+  said=$(cd "$moved" && without_build_modules env -u DISPLAY -u WAYLAND_DISPLAY -u BEVEL_DRIVER_DIR -u BEVEL_DATA LD_DEBUG=files \
     LD_DEBUG_OUTPUT="$work/ld" BEVEL_DRIVER=sdl "$program" 2>&1 </dev/null) &&
     fail "$program on the sdl driver without a display ended with status 0"
   case $said in
@@ -64,7 +75,7 @@ loads_installed_sdl_module "$prefix/bin/bevel-kitdemo"
 check_consumer() {
   local program=$1 out
   mkdir -p "$moved/empty"
-  out=$(cd "$moved/empty" && env -u BEVEL_DATA -u BEVELFONT -u BEVEL_INPUT BEVEL_DRIVER=memory "$program" 2>&1) ||
+  out=$(cd "$moved/empty" && without_build_modules env -u BEVEL_DATA -u BEVELFONT -u BEVEL_INPUT BEVEL_DRIVER=memory "$program" 2>&1) ||
     fail "$program: $out"
   case $out in
     *"consumer: data in $prefix/share/bevel"*"consumer: ok"*) ;;
