@@ -44,9 +44,27 @@ fi
 # once the build tree is gone.
 modules_of_build=$build/lib/bevel
 [ -d "$modules_of_build" ] || modules_of_build=$(dirname "$(find "$build" -name bevel-driver-sdl.so -print -quit)")
-unshare -rm true 2>/dev/null || fail "unshare -rm is not allowed here: the build tree's modules cannot be hidden"
+# As root a mount namespace will do; a user needs a user namespace too, which a
+# chroot does not allow. Where neither can be had the programs run as they are: the
+# checks of the module loaded and of the run path below still tell the trees apart.
+namespace=""
+for flags in -m -rm; do
+  if unshare "$flags" sh -c 'mount -t tmpfs none "$0"' "$modules_of_build" 2>/dev/null; then
+    namespace=$flags
+    break
+  fi
+done
+if [ -n "$namespace" ]; then
+  step "the build tree's $modules_of_build is hidden from the programs run here"
+else
+  step "no mount namespace here: the build tree's modules stay in sight (the checks of what was loaded remain)"
+fi
 without_build_modules() {
-  unshare -rm sh -c 'mount -t tmpfs none "$0" && exec "$@"' "$modules_of_build" "$@"
+  if [ -n "$namespace" ]; then
+    unshare "$namespace" sh -c 'mount -t tmpfs none "$0" && exec "$@"' "$modules_of_build" "$@"
+  else
+    "$@"
+  fi
 }
 
 # Runs PROGRAM on the sdl driver without a display: the module must load (it then
