@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build, moves the install to another prefix (so nothing compiled in
 # names it), then builds a small program against the moved copy twice, with the
-# README's CMake lines and with pkg-config, and runs both from an empty folder: they
-# must find the installed data and the installed driver modules, not the build tree's.
+# README's CMake lines and with pkg-config, and runs both from an empty folder with
+# the build tree's modules hidden: they must find the installed data and the
+# installed driver modules.
 #   install_consumer.sh BUILD_DIR CONSUMER_SOURCE README WORK_DIR CXX sdl|no-sdl
 # (no-sdl: the build has no sdl driver, whose module is then not looked for).
 set -euo pipefail
@@ -39,13 +40,41 @@ if readelf -d "$prefix/bin/bevel-kitdemo" | grep -q "$build"; then
   fail "the installed bevel-kitdemo still records the build tree: $(readelf -d "$prefix/bin/bevel-kitdemo" | grep -i path)"
 fi
 
+# Runs a command with the build tree's module folder hidden behind an empty one, in a
+# mount namespace of its own (the other tests go on seeing it): what a program meets
+# once the build tree is gone.
+modules_of_build=$build/lib/bevel
+[ -d "$modules_of_build" ] || modules_of_build=$(dirname "$(find "$build" -name bevel-driver-sdl.so -print -quit)")
+# As root a mount namespace will do; a user needs a user namespace too, which a
+# chroot does not allow. Where neither can be had the programs run as they are: the
+# checks of the module loaded and of the run path below still tell the trees apart.
+namespace=""
+for flags in -m -rm; do
+  if unshare "$flags" sh -c 'mount -t tmpfs none "$0"' "$modules_of_build" 2>/dev/null; then
+    namespace=$flags
+    break
+  fi
+done
+if [ -n "$namespace" ]; then
+  step "the build tree's $modules_of_build is hidden from the programs run here"
+else
+  step "no mount namespace here: the build tree's modules stay in sight (the checks of what was loaded remain)"
+fi
+without_build_modules() {
+  if [ -n "$namespace" ]; then
+    unshare "$namespace" sh -c 'mount -t tmpfs none "$0" && exec "$@"' "$modules_of_build" "$@"
+  else
+    "$@"
+  fi
+}
+
 # Runs PROGRAM on the sdl driver without a display: the module must load (it then
 # says it cannot reach a display, not that it is missing) from the moved install.
 loads_installed_sdl_module() {
   local program=$1 said
   [ "$sdl" = sdl ] || return 0
   rm -f "$work"/ld.*
-  said=$(cd "$moved" && env -u DISPLAY -u WAYLAND_DISPLAY -u BEVEL_DRIVER_DIR -u BEVEL_DATA LD_DEBUG=files \
+  said=$(cd "$moved" && without_build_modules env -u DISPLAY -u WAYLAND_DISPLAY -u BEVEL_DRIVER_DIR -u BEVEL_DATA LD_DEBUG=files \
     LD_DEBUG_OUTPUT="$work/ld" BEVEL_DRIVER=sdl "$program" 2>&1 </dev/null) &&
     fail "$program on the sdl driver without a display ended with status 0"
   case $said in
@@ -68,7 +97,7 @@ fi
 check_consumer() {
   local program=$1 out
   mkdir -p "$moved/empty"
-  out=$(cd "$moved/empty" && env -u BEVEL_DATA -u BEVELFONT -u BEVEL_INPUT BEVEL_DRIVER=memory "$program" 2>&1) ||
+  out=$(cd "$moved/empty" && without_build_modules env -u BEVEL_DATA -u BEVELFONT -u BEVEL_INPUT BEVEL_DRIVER=memory "$program" 2>&1) ||
     fail "$program: $out"
   case $out in
     *"consumer: data in $prefix/share/bevel"*"consumer: ok"*) ;;
