@@ -168,14 +168,14 @@ bool resolve_output(const std::string& path, bool devices, bool in_place, Target
 bool file_key(const std::string& path, FileKey* key) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    *key = FileKey{st.st_dev, st.st_ino, {}};
+    *key = FileKey{st.st_dev, st.st_ino, {}, S_ISCHR(st.st_mode)};
     return true;
   }
   // A new name: the folder it would be made in, and the name, links in the folder's
   // path followed.
   char folder[PATH_MAX];
   if (::realpath(folder_of(path).c_str(), folder) == nullptr || ::stat(folder, &st) != 0) return false;
-  *key = FileKey{st.st_dev, st.st_ino, base_of(path)};
+  *key = FileKey{st.st_dev, st.st_ino, base_of(path), false};
   return true;
 }
 

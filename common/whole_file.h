@@ -46,6 +46,7 @@ struct FileKey {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string name;  // empty for an existing file
+  bool device = false;  // a character device (/dev/null), which any number may share
   bool operator==(const FileKey&) const = default;
 };
 bool file_key(const std::string& path, FileKey* key);

@@ -2,7 +2,8 @@
 // the first graphics mode before any of them is opened: a run refused at its start
 // leaves every file as it was. Two of them naming one file, or one naming the input
 // script (BEVEL_INPUT), would leave only one of them: they are told apart by device
-// and inode, so a link or another spelling of the name is found too.
+// and inode, so a link or another spelling of the name is found too. A character
+// device (/dev/null) may take any number of them.
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ void check_distinct(const std::vector<Named>& files) {
   for (size_t i = 0; i < files.size(); ++i) known[i] = files::file_key(files[i].path, &keys[i]);
   for (size_t i = 0; i < files.size(); ++i) {
     for (size_t j = i + 1; j < files.size(); ++j) {
-      if (!known[i] || !known[j] || !(keys[i] == keys[j])) continue;
+      if (!known[i] || !known[j] || !(keys[i] == keys[j]) || keys[i].device) continue;
       fatal(1, std::string("bevel: ") + files[j].setting + "=" + quoted(files[j].path) + " names the same file as " +
                    files[i].setting + "=" + quoted(files[i].path) + "; nothing is written (name another file)");
     }

@@ -135,6 +135,10 @@ run film-and-shot-one-file 1 "^bevel: BEVEL_SHOT=\"$work/same/out\" $same BEVEL_
   -- BEVEL_FILM="$work/same/out" BEVEL_SHOT="$work/same/out"
 run record-and-film-one-file 1 "^bevel: BEVEL_FILM=\"$work/same/./out\" $same BEVEL_RECORD=\"$work/same/out\"" \
   -- BEVEL_RECORD="$work/same/out" BEVEL_FILM="$work/same/./out"
+# A character device may take any number of outputs.
+(cd "$data" && BEVEL_DRIVER=memory BEVEL_INPUT="$script" BEVEL_FILM=/dev/null BEVEL_RECORD=/dev/null "$demo") \
+  2>"$work/devnull.err" || fail "film and recording to /dev/null: status $?: $(cat "$work/devnull.err")"
+[ ! -s "$work/devnull.err" ] || fail "film and recording to /dev/null: $(cat "$work/devnull.err")"
 cmp -s "$script" "$work/same/input.script" || fail "the input script was changed"
 only "$work/same" input.script link.script
 

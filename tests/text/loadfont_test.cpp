@@ -163,9 +163,9 @@ TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
   FontFileDescription proportional = fixed;
   proportional.fixed = 0;
   proportional.widths.assign(256, 8);
-  for (const FontFileDescription* spec : {&fixed, &proportional}) {
-    const std::string name = spec->fixed ? "sparsefix" : "sparseprop";
-    std::vector<uint8_t> bytes = fontFileBytes(*spec);
+  for (const FontFileDescription* layout : {&fixed, &proportional}) {
+    const std::string name = layout->fixed ? "sparsefix" : "sparseprop";
+    std::vector<uint8_t> bytes = fontFileBytes(*layout);
     const std::vector<uint8_t> glyphs(bytes.end() - 4096, bytes.end());
     dir.write(name + ".fnt", bytes);
     texttest::extendSparse(dir.file(name + ".fnt"), static_cast<off_t>(bytes.size() - 4096 + kBlock));
@@ -173,7 +173,7 @@ TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
     Font* f = GrLoadFont(name.c_str());
     ASSERT_NE(f, nullptr) << name;
     EXPECT_LT(texttest::heapInUse() - before, size_t{1} << 20) << name;
-    const uint8_t* first = spec->fixed ? f->bitmap : f->glyphs[0];
+    const uint8_t* first = layout->fixed ? f->bitmap : f->glyphs[0];
     EXPECT_TRUE(std::equal(glyphs.begin(), glyphs.end(), first)) << name << ": the glyphs are read whole";
     GrUnloadFont(f);
   }
