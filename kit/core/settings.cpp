@@ -51,6 +51,11 @@ DriverOptions options_for_new_driver() {
   DriverOptions o = driver_options();
   o.input_path = file_setting("BEVEL_INPUT");
   if (o.title.empty()) o.title = program_title();
+  // The character locale as the C library would take it (for a keyboard's compose table).
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    o.locale = file_setting(name);
+    if (!o.locale.empty()) break;
+  }
   return o;
 }
 

@@ -21,8 +21,8 @@ namespace bevel::kit {
 // ---------------------------------------------------------------------------
 // BEVEL_DRIVER, parsed: "sdl 800x600x256 scale=2 fullscreen",
 // "memory 640x480x16 adapter=1". Every part is optional. The kit adds the input
-// script's path (BEVEL_INPUT) when it makes a driver, so that no driver reads the
-// environment itself.
+// script's path (BEVEL_INPUT) and the locale when it makes a driver, so that no
+// driver reads the environment itself.
 // ---------------------------------------------------------------------------
 struct DriverOptions {
   std::string name;  // a driver of the table, or empty: the default choice
@@ -41,6 +41,7 @@ struct DriverOptions {
                          // name when the setting gives none
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
+  std::string locale;      // the character locale then (LC_ALL, LC_CTYPE or LANG; empty: none)
 };
 
 // Parses a BEVEL_DRIVER value. false with *error saying what is wrong (without the

@@ -18,7 +18,8 @@ enum Evdev : uint32_t {
   ev_enter = 28, ev_lctrl = 29, ev_a = 30, ev_semicolon = 39, ev_grave = 41, ev_lshift = 42, ev_lalt = 56,
   ev_f1 = 59, ev_f2 = 60, ev_numlock = 69, ev_kp7 = 71, ev_f12 = 88, ev_kpenter = 96, ev_ralt = 100,
   ev_home = 102, ev_up = 103, ev_pgup = 104, ev_left = 105, ev_right = 106, ev_end = 107, ev_down = 108,
-  ev_pgdn = 109, ev_insert = 110, ev_delete = 111,
+  ev_pgdn = 109, ev_insert = 110, ev_delete = 111, ev_space = 57, ev_capslock = 58, ev_scrolllock = 70,
+  ev_equal = 13, ev_e = 18,
 };
 
 Keyboard& loaded(Keyboard& k, const char* layout) {
@@ -117,6 +118,52 @@ TEST(ConsoleKeys, GermanLayoutGivesItsLettersInTheCodePage) {
   EXPECT_EQ(chord(k, {ev_lshift, ev_2}).key, '"');
   EXPECT_EQ(chord(k, {ev_ralt, ev_q}).key, '@');  // AltGr
   EXPECT_EQ(chord(k, {ev_grave}).key, -1);        // a dead key types nothing by itself
+}
+
+TEST(ConsoleKeys, DeadKeysComposeThroughTheLocalesTable) {
+  Keyboard k;
+  loaded(k, "de");
+  std::string error;
+  ASSERT_TRUE(k.load_compose("en_US.UTF-8", &error)) << error;
+  // German: the key left of 1 is dead_circumflex, the one left of Backspace dead_acute.
+  EXPECT_EQ(chord(k, {ev_grave}).key, -1);
+  EXPECT_EQ(chord(k, {ev_a}).key, 0x83);  // â
+  EXPECT_EQ(chord(k, {ev_equal}).key, -1);
+  EXPECT_EQ(chord(k, {ev_e}).key, 0x82);  // é
+  EXPECT_EQ(chord(k, {ev_equal}).key, -1);
+  EXPECT_EQ(chord(k, {ev_lshift, ev_e}).key, 0x90);  // É
+  // A dead key and the space bar: the accent itself.
+  EXPECT_EQ(chord(k, {ev_grave}).key, -1);
+  EXPECT_EQ(chord(k, {ev_space}).key, '^');
+  // A sequence that leads nowhere types nothing; the next key is itself again.
+  EXPECT_EQ(chord(k, {ev_grave}).key, -1);
+  EXPECT_EQ(chord(k, {ev_q}).key, -1);
+  EXPECT_EQ(chord(k, {ev_a}).key, 'a');
+  // A VT switch (reset) forgets a sequence under way.
+  EXPECT_EQ(chord(k, {ev_equal}).key, -1);
+  k.reset();
+  EXPECT_EQ(chord(k, {ev_e}).key, 'e');
+}
+
+TEST(ConsoleKeys, TheLockLightsFollowTheState) {
+  Keyboard k;
+  loaded(k, "us");
+  EXPECT_EQ(k.lights(), 0u);
+  chord(k, {ev_capslock});
+  EXPECT_EQ(k.lights(), Keyboard::kCapsLight);
+  EXPECT_EQ(chord(k, {ev_a}).key, 'A');
+  chord(k, {ev_numlock});
+  EXPECT_EQ(k.lights(), Keyboard::kCapsLight | Keyboard::kNumLight);
+  chord(k, {ev_capslock});
+  EXPECT_EQ(k.lights(), Keyboard::kNumLight);
+  chord(k, {ev_numlock});
+  EXPECT_EQ(k.lights(), 0u);
+}
+
+TEST(ConsoleKeys, TheComposeLocaleIsTheWordsElseTheRunsElseC) {
+  EXPECT_EQ(compose_locale("de_DE.UTF-8", "en_GB.UTF-8"), "de_DE.UTF-8");
+  EXPECT_EQ(compose_locale("", "en_GB.UTF-8"), "en_GB.UTF-8");
+  EXPECT_EQ(compose_locale("", ""), "C");
 }
 
 TEST(ConsoleKeys, KeysymsWithoutACodeAndCharactersOutsideTheCodePage) {

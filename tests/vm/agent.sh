@@ -34,22 +34,48 @@ ulimit -c unlimited
 echo "$work/core.%e.%p" >/proc/sys/kernel/core_pattern
 
 declare -A pids
+default_signals='$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "$ARGV[0]: $!\n"'
 
-# launch NAME DIR [VAR=VALUE...] PROGRAM [ARGS...]
-launch() {
-  local name=$1 dir=$2 vars=()
-  shift 2
+# launch NAME DIR [VAR=VALUE...] PROGRAM [ARGS...]: on tty1, its controlling terminal.
+launch() { start_program tty "$@"; }
+
+# launch_service NAME DIR [VAR=VALUE...] PROGRAM [ARGS...]: as a service starts it,
+# with standard input /dev/null and no controlling terminal.
+launch_service() { start_program service "$@"; }
+
+start_program() {
+  local how=$1 name=$2 dir=$3 vars=()
+  shift 3
   while [[ $1 == *=* ]]; do
     vars+=("$1")
     shift
   done
   cd "$dir" || return 1
   # setsid does not fork here (the agent's children are no group leaders), so $! is
-  # the program itself; -c makes tty1 its controlling terminal.
-  env "${vars[@]}" setsid -c "$@" </dev/tty1 >"$work/$name.out" 2>"$work/$name.err" &
+  # the program itself, the leader of its own session. A shell without job control
+  # starts its background programs with SIGINT and SIGQUIT ignored; perl (essential
+  # in Debian) sets them back as a terminal's shell has them.
+  if [[ $how == tty ]]; then
+    env "${vars[@]}" setsid -c perl -e "$default_signals" "$@" </dev/tty1 >"$work/$name.out" 2>"$work/$name.err" &
+  else
+    env "${vars[@]}" setsid perl -e "$default_signals" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+  fi
   pids[$name]=$!
   cd /
   echo "@@PID $name ${pids[$name]}"
+}
+
+# no_udev: udevd ends and its records go, as on a board that never ran it.
+no_udev() {
+  udevadm control --exit 2>/dev/null
+  rm -rf /run/udev
+  echo "@@UDEV off"
+}
+
+# with_udev: udevd again, every device described.
+with_udev() {
+  /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1 && udevadm trigger --action=add && udevadm settle -t 30
+  echo "@@UDEV on $?"
 }
 
 # finish NAME: waits for the program, then prints its status (128 + N: signal N).

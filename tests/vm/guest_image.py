@@ -41,10 +41,11 @@ def host_suite():
 SUITE = host_suite()
 
 # Beside the packages of the libraries the programs load (found with ldd at build
-# time): libxkbcommon's keymaps, udevd, kbd for chvt and kbd_mode, mount; Mesa for the
-# one run of SDL's own KMS/DRM path, which draws only through EGL and GL.
+# time): libxkbcommon's keymaps and compose tables, udevd, kbd for chvt and kbd_mode,
+# mount; Mesa for the one run of SDL's own KMS/DRM path, which draws only through EGL
+# and GL.
 GUEST_PACKAGES = [
-    "xkb-data", "udev", "kbd", "mount",
+    "xkb-data", "libx11-data", "udev", "kbd", "mount",
     "libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1",
 ]
 

@@ -6,9 +6,14 @@ a virtio tablet, mouse and keyboard, and the build tree shared read-only. In the
 it runs bevel-demo and bevel-colors on the console driver and on the default choice,
 drives them from outside through QMP input events, and compares qemu's screen dumps
 pixel for pixel with the memory driver's pictures of the same input, run on the host.
-It checks their exit statuses, that a SIGTERM leaves tty1 showing text and taking
-keys, runs SDL's own full-screen path once, and prints the figures of bevel-demo on
-both (time to the first picture, resident memory, threads).
+It checks their exit statuses; VT switches with and without udevd (the devices then
+read through evdev); a guest whose only card is card1; no input devices, then a
+keyboard plugged in; every ending signal and a SIGKILL followed by a run that heals
+tty1, each leaving tty1 showing text and taking keys; a run started as a service
+(standard input /dev/null) while a shell reads tty1; graphics modes switched in
+place, timed. It runs SDL's own full-screen path once, and
+prints the figures of bevel-demo on both (time to the first picture, resident memory,
+threads) and the mode switches' times.
 
     vm_test.py --build BUILD_DIR --source SOURCE_DIR --work WORK_DIR
 
@@ -186,14 +191,18 @@ class Test:
         self.figures_printed = False
         self.tablet_id = "tablet"
         self.references = {}
+        self.modes = pathlib.Path(args.modes).resolve()
+        self.figures_modes = []
+        self.step_seconds = {}
 
     # The memory driver's pictures, on the host.
-    def reference(self, program, name, events, want_status):
+    def reference(self, program, name, events, want_status, args=()):
         script = self.work / f"{name}.script"
         write_script(script, events)
         shot = self.work / f"{name}.memory.png"
         env = dict(os.environ, BEVEL_DRIVER="memory 640x480x256", BEVEL_INPUT=str(script), BEVEL_SHOT=str(shot))
-        result = subprocess.run([str(self.bin / program)], cwd=self.data, env=env,
+        path = program if os.path.isabs(program) else str(self.bin / program)
+        result = subprocess.run([path, *args], cwd=self.data, env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
         if result.returncode != want_status:
             raise Failure(f"{program} on the memory driver ({name}) ended with status {result.returncode}, "
@@ -218,6 +227,11 @@ class Test:
         self.colors_rest = [["key", keys[-1]]]
         self.reference("bevel-colors", "colors-start", [], 2)
         self.reference("bevel-colors", "colors-keys", self.colors_first, 2)
+        # The mode-switch program's picture after each switch (the last key ends it).
+        self.mode_references = []
+        for stage in range(4):
+            self.mode_references.append(self.reference(str(self.modes), f"modes-{stage}",
+                                                       [["key", "x"]] * (stage + 1), 0, [str(stage)]))
 
     def boot(self, output):
         sockets = tempfile.mkdtemp(prefix="bevel-vm-")
@@ -277,20 +291,25 @@ class Test:
         status, _ = self.machine.run(f"kill -0 ${{pids[{run_name}]}} 2>/dev/null")
         return status == 0
 
-    def launch(self, run_name, program, driver):
+    def launch(self, run_name, program, driver, how="launch", args=(), then=""):
+        """Starts a program in the guest; `then`: more of the guest's command line after it."""
         setting = shlex.quote(f"BEVEL_DRIVER={driver}") if driver is not None else ""
         shot = shlex.quote(f"BEVEL_SHOT={self.work / (run_name + '.png')}")
+        path = pathlib.Path(program) if os.path.isabs(program) else self.bin / program
         launched = time.monotonic()
-        self.guest(f"launch {run_name} {shlex.quote(str(self.data))} {setting} {shot} "
-                   f"{shlex.quote(str(self.bin / program))}")
+        self.last_output = self.guest(f"{how} {run_name} {shlex.quote(str(self.data))} {setting} {shot} "
+                                      f"{shlex.quote(str(path))} {' '.join(shlex.quote(a) for a in args)}{then}", 60)
         return launched
 
     def finish(self, run_name, timeout=30):
-        out = self.guest(f"finish {run_name}", timeout)
-        for line in out.splitlines():
-            if line.startswith("@@STATUS "):
+        self.last_output = self.guest(f"finish {run_name}", timeout)
+        return self.finish_status(run_name)
+
+    def finish_status(self, run_name):
+        for line in self.last_output.splitlines():
+            if line.startswith(f"@@STATUS {run_name} "):
                 return int(line.split()[2])
-        raise Failure(f"no status for {run_name}: {out.strip()}")
+        raise Failure(f"no status for {run_name}: {self.last_output.strip()}")
 
     def record_figures(self, run_name, first_picture):
         out = self.guest(f"figures {run_name}")
@@ -304,10 +323,17 @@ class Test:
 
     # --- the runs ------------------------------------------------------------------
 
-    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False, replug=False):
-        """One program from its first picture through its input to status 0."""
+    def run_program(self, run_name, program, driver, placement, device="tablet", measure=False, replug=False,
+                    vt_switch=False, how="launch", says=None):
+        """One program from its first picture through its input to status 0; with
+        vt_switch, tty2 shows and then tty1 again before the input; `says`: a
+        pattern its stderr must hold."""
         try:
-            self._run_program(run_name, program, driver, placement, device, measure, replug)
+            self._run_program(run_name, program, driver, placement, device, measure, replug, vt_switch, how)
+            if says:
+                said = (self.work / f"{run_name}.err").read_text()
+                if not re.search(says, said):
+                    raise Failure(f"{run_name}: the program did not say /{says}/: {said.strip()}")
         finally:
             self.end_if_running(run_name)
 
@@ -339,18 +365,23 @@ class Test:
                 raise Failure(message)
             time.sleep(0.2)
 
-    def _run_program(self, run_name, program, driver, placement, device, measure, replug=False):
+    def _run_program(self, run_name, program, driver, placement, device, measure, replug, vt_switch, how):
         first, rest = (self.demo_first, self.demo_rest) if program == "bevel-demo" else (self.colors_first, self.colors_rest)
         middle = "demo-14" if program == "bevel-demo" else "colors-keys"
         start = "demo-start" if program == "bevel-demo" else "colors-start"
         pointer = Pointer(self.machine, placement, device)
-        launched = self.launch(run_name, program, driver)
+        launched = self.launch(run_name, program, driver, how)
         first_picture = self.wait_for_picture(f"{run_name}-start", self.references[start], placement, ANYWHERE,
                                               60, run_name) - launched
         if measure:
             self.record_figures(run_name, first_picture)
         if replug:
             self.replug_tablet()
+        if vt_switch:
+            # chvt returns once the switch is done: the program let go of tty1, and
+            # took it back.
+            self.guest("chvt 2 && chvt 1", 30)
+            self.wait_for_picture(f"{run_name}-back", self.references[start], placement, ANYWHERE, 30, run_name)
         pointer.home()
         pointer.replay(first)
         self.wait_for_picture(f"{run_name}-middle", self.references[middle], placement, (pointer.x, pointer.y), 60, run_name)
@@ -368,52 +399,223 @@ class Test:
             if differences(shot, self.references["demo-all"]):
                 raise Failure(f"{run_name}: the last picture the kit saved differs from the memory driver's")
         device = f"{device}, unplugged and plugged in again while it ran" if replug else device
+        device = f"{device}, tty2 shown and tty1 again" if vt_switch else device
+        device = f"{device}, started as a service" if how == "launch_service" else device
         say(f"{run_name}: {program} on {'the default choice' if driver == 'verbose' else driver} ({device}) "
             f"matches the memory driver, status 0")
 
-    def sigterm(self, placement):
-        """SIGTERM while the demo waits: tty1 shows its text again and takes keys."""
-        try:
-            self._sigterm(placement)
-        finally:
-            self.end_if_running("sigterm")
-            self.end_if_running("typed")
+    # The signals whose default action ends a process: each must leave tty1 showing
+    # text and taking keys.
+    ENDING_SIGNALS = ["HUP", "INT", "QUIT", "ILL", "TRAP", "ABRT", "BUS", "FPE", "USR1", "SEGV", "USR2", "PIPE",
+                      "ALRM", "TERM", "STKFLT", "XCPU", "XFSZ", "VTALRM", "PROF", "IO", "PWR", "SYS", "RTMIN"]
 
-    def _sigterm(self, placement):
-        before = self.dump("tty1-before")
-        self.launch("sigterm", "bevel-demo", "console")
-        self.wait_for_picture("sigterm-start", self.references["demo-start"], placement, ANYWHERE, 60, "sigterm")
-        Pointer(self.machine, placement, "tablet").replay(self.demo_first[:3])
-        self.guest("kill -TERM ${pids[sigterm]}")
-        status = self.finish("sigterm")
-        if status != 128 + 15:
-            raise Failure(f"after SIGTERM the demo ended with status {status}, not by the signal (143)"
-                          + self.program_said("sigterm"))
-        # fbcon redraws the terminal's text: the same pixels as before the run.
+    def text_again(self, before, label, timeout=10):
+        """tty1 shows its text again: fbcon redraws the same pixels as before the run."""
         started = time.monotonic()
         while True:
             after = self.dump("tty1-after")
             found = differences(after, before)
             if not found:
-                break
-            if time.monotonic() - started > 10:
-                raise Failure(f"after SIGTERM tty1 does not show its text again ({describe(found)}); "
+                return
+            if time.monotonic() - started > timeout:
+                raise Failure(f"{label}: tty1 does not show its text again ({describe(found)}); "
                               f"see {self.work / 'tty1-after.ppm'}")
-            time.sleep(0.2)
+            time.sleep(0.1)
+
+    def keyboard_mode(self):
+        _, mode = self.machine.run("kbd_mode -C /dev/tty1")
+        return mode.strip()
+
+    def start_reading(self):
+        """A shell reads a line typed on tty1 (the agent's `typed`)."""
         mark = len(self.machine.serial.text)
         self.guest("typed")
         if not self.machine.wait_for(r"^@@READING$", 20, mark):
             raise Failure("the shell that reads tty1 did not start")
+        return mark
+
+    def read_back(self, mark, placement, label, text="bevel ok"):
         keys = Pointer(self.machine, placement, "tablet")
-        for c in "bevel ok":
+        for c in text:
             keys.key(c)
         keys.key("enter")
         typed = self.machine.wait_for(r"^@@TYPED \[(.*)\]$", 20, mark)
-        if not typed or typed.group(1) != "bevel ok":
-            _, mode = self.machine.run("kbd_mode -C /dev/tty1")
-            raise Failure(f"after SIGTERM, what was typed on tty1 read back as "
-                          f"{typed.group(1) if typed else 'nothing'!r}, not 'bevel ok' ({mode.strip()})")
-        say(f"SIGTERM: status {status}, tty1 shows its text again and takes typed input")
+        if not typed or typed.group(1) != text:
+            raise Failure(f"{label}: what was typed on tty1 read back as "
+                          f"{typed.group(1) if typed else 'nothing'!r}, not {text!r} ({self.keyboard_mode()})")
+
+    def signals(self, placement):
+        """Each ending signal while a program waits: the status says the signal, and tty1
+        shows its text again with its keyboard on; at the end a shell reads what is
+        typed on it."""
+        try:
+            self._signals(placement)
+        finally:
+            self.end_if_running("signal")
+            self.end_if_running("typed")
+
+    def _signals(self, placement):
+        before = self.dump("tty1-before")
+        _, numbers = self.machine.run("kill -l " + " ".join(self.ENDING_SIGNALS))
+        numbers = [int(n) for n in numbers.split()]
+        # No cores: ten of them over the work share would cost more than the rest.
+        self.guest("ulimit -S -c 0")
+        try:
+            # The kit's own small program, which starts fastest (the toolkit's programs
+            # take the terminal the same way), signalled as soon as it holds tty1: its
+            # keyboard off. One line to the guest a signal.
+            wait = "until kbd_mode -C /dev/tty1 | grep -q unknown; do sleep 0.05; done"
+            for name, number in zip(self.ENDING_SIGNALS, numbers):
+                self.launch("signal", str(self.modes), "console", args=["0"],
+                            then=f"; {wait}; kill -{name} ${{pids[signal]}}; finish signal")
+                status = self.finish_status("signal")
+                if status != 128 + number:
+                    raise Failure(f"after SIG{name} the program ended with status {status}, not by the signal "
+                                  f"({128 + number})" + self.program_said("signal"))
+                self.text_again(before, f"after SIG{name}")
+                mode = self.keyboard_mode()
+                if "unicode" not in mode.lower() and "xlate" not in mode.lower():
+                    raise Failure(f"after SIG{name} tty1's keyboard is left off: {mode}")
+        finally:
+            self.guest("ulimit -S -c unlimited")
+        mark = self.start_reading()
+        self.read_back(mark, placement, "after the signals")
+        say(f"{len(numbers)} ending signals (SIG{', SIG'.join(self.ENDING_SIGNALS)}): each ends the program by the "
+            "signal, and tty1 shows its text again with its keyboard on; a shell reads what is typed on it")
+
+    def sigkill(self, placement):
+        """A SIGKILL leaves tty1 dead (nothing can catch it); the next run heals it, and
+        at its end tty1 shows text and takes keys."""
+        try:
+            self._sigkill(placement)
+        finally:
+            self.end_if_running("killed")
+            self.end_if_running("typed")
+
+    def _sigkill(self, placement):
+        before = self.dump("tty1-before")
+        self.launch("killed", "bevel-demo", "console")
+        self.wait_for_picture("killed-start", self.references["demo-start"], placement, ANYWHERE, 60, "killed")
+        self.guest("kill -KILL ${pids[killed]}")
+        status = self.finish("killed")
+        if status != 128 + 9:
+            raise Failure(f"after SIGKILL the demo ended with status {status}")
+        left = self.keyboard_mode()
+        self.run_program("healing", "bevel-colors", "console", placement,
+                         says=r"was left in graphics mode by a program that did not give it back")
+        self.text_again(before, "after a run that followed a SIGKILL")
+        mark = self.start_reading()
+        self.read_back(mark, placement, "after a run that followed a SIGKILL")
+        say(f"SIGKILL left tty1's keyboard as '{left}'; the next run said so, healed it, and gave tty1 back "
+            "showing text and taking keys")
+
+    def as_service(self, placement):
+        """Started with standard input /dev/null while a shell reads tty1: the keys
+        reach the program, and none of them the shell."""
+        try:
+            mark = self.start_reading()
+            self.run_program("service", "bevel-colors", "console", placement, how="launch_service")
+            self.read_back(mark, placement, "typed after a run started as a service")
+            say("a run started with standard input /dev/null took tty1: none of its keys reached the shell on it")
+        finally:
+            self.end_if_running("service")
+            self.end_if_running("typed")
+
+    def input_devices(self):
+        _, out = self.machine.run("grep -c '^N: Name=.*Virtio' /proc/bus/input/devices")
+        return int(out.split()[0]) if out.split() else 0
+
+    def no_input(self, placement):
+        """No input device at all (the virtio ones unplugged, the PC's own keyboard let
+        go of by its driver): one line names what is missing; a keyboard plugged in
+        while the program runs then works it."""
+        qmp = self.machine.qmp
+        plugged = {"tablet": self.tablet_id, "keyboard": "keyboard", "mouse": "mouse"}
+        try:
+            for device in list(plugged.values()):
+                qmp.command("device_del", id=device)
+            self.guest("for port in /sys/bus/serio/drivers/atkbd/serio*; do echo ${port##*/} "
+                       ">/sys/bus/serio/drivers/atkbd/unbind; done; true")
+            self.poll_guest(lambda: self.input_devices() == 0, "the input devices did not go away")
+            plugged = {}
+            start = self.references["colors-start"]
+            self.launch("no-input", "bevel-colors", "console")
+            self.wait_for_picture("no-input-start", start, placement, ANYWHERE, 60, "no-input")
+            said = (self.work / "no-input.err").read_text()
+            if not re.search(r"no pointing device .* and no keyboard", said):
+                raise Failure(f"with no input devices the program did not say so: {said.strip()}")
+            qmp.command("device_add", driver="virtio-keyboard-pci", id="keyboard-2")
+            plugged["keyboard"] = "keyboard-2"
+            self.poll_guest(lambda: self.input_devices() == 1, "the new keyboard did not appear")
+            time.sleep(1)  # udev describes it, then libinput adds it
+            keys = Pointer(self.machine, placement, "tablet")
+            keys.replay(self.colors_first)
+            self.wait_for_picture("no-input-middle", self.references["colors-keys"], placement, ANYWHERE, 60,
+                                  "no-input")
+            keys.replay(self.colors_rest)
+            status = self.finish("no-input")
+            if status != 0:
+                raise Failure(f"no-input: status {status}" + self.program_said("no-input"))
+            say("no input devices: the program said so in one line; a keyboard plugged in then worked it")
+        finally:
+            self.end_if_running("no-input")
+            # The devices back, for the steps after.
+            self.tablet_id = "tablet-back"
+            again = {"tablet": ("virtio-tablet-pci", self.tablet_id), "keyboard": ("virtio-keyboard-pci", "keyboard-3"),
+                     "mouse": ("virtio-mouse-pci", "mouse-back")}
+            for kind, (driver, name) in again.items():
+                if kind not in plugged:
+                    qmp.command("device_add", driver=driver, id=name)
+            self.machine.run("for port in /sys/bus/serio/devices/serio*; do echo ${port##*/} "
+                             ">/sys/bus/serio/drivers/atkbd/bind; done 2>/dev/null")
+            self.poll_guest(lambda: self.input_devices() == 3, "the input devices did not come back")
+            time.sleep(1)
+
+    def card1(self, placement):
+        """A guest whose only display card is card1 (card0 gone, as when simpledrm
+        handed over): the default choice finds it and says why it took it."""
+        self.guest("mv /dev/dri/card0 /dev/dri/card1")
+        try:
+            self.run_program("card1", "bevel-colors", "verbose", placement,
+                             says=r"display: /dev/dri/card1, the first card with a connected output")
+        finally:
+            self.guest("mv /dev/dri/card1 /dev/dri/card0")
+
+    def without_udev(self, placement):
+        """udevd gone and its records with it: the devices are read through evdev; a
+        VT switch brings each back once."""
+        self.guest("no_udev")
+        try:
+            self.run_program("demo-no-udev", "bevel-demo", "console verbose", placement,
+                             says=r"by path, [1-9]\d* of them through evdev")
+            self.run_program("colors-no-udev", "bevel-colors", "console", placement, vt_switch=True)
+        finally:
+            self.guest("with_udev", 90)
+
+    def mode_switches(self, placement):
+        """Graphics modes switched in place: each mode's picture is the memory driver's,
+        no text console shows between, and each switch is timed."""
+        run, switches = "modes", 3
+        try:
+            self.launch(run, str(self.modes), "console verbose", args=[str(switches)])
+            keys = Pointer(self.machine, placement, "tablet")
+            for stage in range(switches + 1):
+                frame = self.mode_references[stage]
+                shown_as = Placement(placement.out_w, placement.out_h, frame.width, frame.height)
+                self.wait_for_picture(f"{run}-{stage}", frame, shown_as, ANYWHERE, 30, run)
+                keys.key("x")
+            if self.finish(run) != 0:
+                raise Failure("modes: the program did not end with status 0" + self.program_said(run))
+            said = (self.work / f"{run}.err").read_text()
+            times = [float(t) for t in re.findall(r"^mode switch to \S+: ([\d.]+) ms$", said, re.M)]
+            kept = len(re.findall(r"mode switch: .* the terminal, display and devices kept", said))
+            if len(times) != switches or kept != switches:
+                raise Failure(f"modes: {len(times)} switches timed and {kept} kept in place, not {switches}: {said}")
+            self.figures_modes = times
+            say("mode switches in place (VT, display and devices kept): " +
+                ", ".join(f"{t:.1f} ms" for t in times))
+        finally:
+            self.end_if_running(run)
 
     def sdl_fullscreen(self, placement):
         """SDL's own KMS/DRM path, once: its first picture, or a clear message."""
@@ -468,6 +670,9 @@ class Test:
         for name, f in self.figures.items():
             label = {"demo-console": "`console`", "sdl": "`sdl fullscreen`"}.get(name, name)
             print(f"| {label} | {f['first']:.2f} s | {f['rss'] / 1024:.1f} MB | {f['hwm'] / 1024:.1f} MB | {f['threads']} |")
+        if self.figures_modes:
+            print("mode switches in place (asked to first picture): " +
+                  ", ".join(f"{t:.1f} ms" for t in self.figures_modes))
         if "demo-console" in self.figures and "sdl" in self.figures:
             ratio = self.figures["sdl"]["first"] / self.figures["demo-console"]["first"]
             print(f"first picture: console {ratio:.1f} x faster than sdl fullscreen")
@@ -505,7 +710,14 @@ class Test:
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
             ("replug", lambda: self.run_program("demo-replug", "bevel-demo", "console", exact, replug=True)),
             ("starts", lambda: self.console_starts(exact)),
-            ("sigterm", lambda: self.sigterm(exact)),
+            ("vt-switch", lambda: self.run_program("colors-switch", "bevel-colors", "console", exact, vt_switch=True)),
+            ("signals", lambda: self.signals(exact)),
+            ("sigkill", lambda: self.sigkill(exact)),
+            ("service", lambda: self.as_service(exact)),
+            ("card1", lambda: self.card1(exact)),
+            ("no-input", lambda: self.no_input(exact)),
+            ("modes", lambda: self.mode_switches(exact)),
+            ("no-udev", lambda: self.without_udev(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
         ]
         # A bigger output: the frame scaled by two and centred, black around.
@@ -520,8 +732,10 @@ class Test:
             self.boot(output)
             try:
                 for name, step in group:
+                    began = time.monotonic()
                     try:
                         step()
+                        self.step_seconds[name] = time.monotonic() - began
                     except Failure as failure:
                         # The next runs still say what they show, while the guest lives.
                         say(f"FAILED: {failure}")
@@ -536,6 +750,7 @@ class Test:
         # The screen dumps are kept only when something failed.
         for dump in self.work.glob("*.ppm"):
             dump.unlink()
+        say("seconds a step: " + ", ".join(f"{name} {t:.0f}" for name, t in self.step_seconds.items()))
         say(f"passed in {time.monotonic() - started:.0f} s")
         return 0
 
@@ -545,6 +760,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--modes", required=True, help="the mode-switch program (tests/vm/mode_switch.cpp)")
     parser.add_argument("--cache", default=None, help="the guest image cache (default: ~/.cache/bevel-vm)")
     parser.add_argument("--only", default=None, help="run only these steps (comma-separated names)")
     args = parser.parse_args()

@@ -97,7 +97,7 @@ class ConsoleDriver final : public Driver {
       // stay; only the picture's placement and what the buffers hold are made anew.
       switch_began_ = now_ms();
       start_frame(frame);
-      if (options_.verbose) describe();
+      if (options_.verbose) describe(false);
       return true;
     }
     timing_ = Timing{ms_since_start(), now_ms()};
@@ -121,7 +121,7 @@ class ConsoleDriver final : public Driver {
     start_frame(frame);
     active_ = true;
     open_ = true;
-    if (options_.verbose) describe();
+    if (options_.verbose) describe(true);
     return true;
   }
 
@@ -245,8 +245,8 @@ class ConsoleDriver final : public Driver {
     int64_t next = 0;
   };
 
-  void describe() {
-    say("display: " + kms_.choice());
+  void describe(bool opened) {
+    if (opened) say("display: " + kms_.choice());
     say(kms_.path() + ", output " + kms_.output_name() + " at " + std::to_string(kms_.width()) + "x" +
         std::to_string(kms_.height()) + "; the " + std::to_string(place_.frame_w) + "x" +
         std::to_string(place_.frame_h) + " frame scaled by " + std::to_string(place_.scale) + " at " +
@@ -296,10 +296,25 @@ class ConsoleDriver final : public Driver {
     started_ = true;
     const int64_t begin = now_ms();
     std::string error;
-    if (!keyboard_.load(keyboard_names_, &error)) kit_end_program(1, "bevel: console: " + error);
+    if (!keyboard_.load(keyboard_names_, &error)) {
+      // Keys on the us layout beat no keys at all.
+      say(error + ": the us layout instead");
+      KeyboardNames us;
+      us.layout = "us";
+      keyboard_names_ = us;
+      if (!keyboard_.load(us, &error)) kit_end_program(1, "bevel: console: " + error);
+    }
+    const std::string locale = compose_locale(options_.compose, options_.locale);
+    std::string why;
+    const bool composes = keyboard_.load_compose(locale, &why);
+    // A table asked for by name that is not there is worth a line; the system's
+    // missing only means no dead keys.
+    if (!composes && (!options_.compose.empty() || options_.verbose)) say(why);
+    show_lights(true);
     if (options_.verbose) {
       const std::string layout = keyboard_names_.layout.empty() ? "us" : keyboard_names_.layout;
-      say("keymap " + layout + " in " + std::to_string(now_ms() - begin) + " ms");
+      say("keymap " + layout + (composes ? ", compose table of " + locale : ", no compose table") + " in " +
+          std::to_string(now_ms() - begin) + " ms");
     }
   }
 
@@ -312,6 +327,15 @@ class ConsoleDriver final : public Driver {
                              : !pointer           ? "no pointing device (mouse, tablet, touchscreen)"
                                                   : "no keyboard";
     say(what + " in /dev/input; one plugged in while the program runs is used");
+  }
+
+  // Caps, Num and Scroll Lock lights as the keyboard's state has them (`always`:
+  // also when unchanged, for devices just opened).
+  void show_lights(bool always) {
+    const unsigned lights = keyboard_.lights();
+    if (!always && lights == lights_) return;
+    lights_ = lights;
+    input_.set_leds(lights & Keyboard::kCapsLight, lights & Keyboard::kNumLight, lights & Keyboard::kScrollLight);
   }
 
   void complain() {
@@ -429,9 +453,13 @@ class ConsoleDriver final : public Driver {
         break;
       case VtManners::Request::acquire:
         vt_.acknowledge_acquire();
-        if (!kms_.acquire()) say("cannot take the display back");
+        // The devices first: the picture shows as soon as the display is back, and a
+        // person may type at once.
         input_.resume();
+        complain();
         keyboard_.reset();
+        show_lights(true);
+        if (!kms_.acquire()) say("cannot take the display back");
         active_ = true;
         // The other terminal drew over the screen and owned the cursor plane.
         for (BufferState& b : buffers_) b.stale.add(0, place_.frame_h), b.pointer = Pointer{};
@@ -490,6 +518,7 @@ class ConsoleDriver final : public Driver {
   int key(const InputEvent& e, int32_t time) {
     const int kbstat = keyboard_.kbstat();
     const KeyPress press = keyboard_.key(e.key, e.down);
+    show_lights(false);
     if (!e.down) {
       if (held_.key >= 0 && held_.code == e.key) held_ = {};
       return 0;
@@ -527,6 +556,7 @@ class ConsoleDriver final : public Driver {
   bool shown_once_ = false;  // verbose: the first picture's time was told
   int64_t switch_began_ = 0;  // verbose: when a mode switch was asked, until its first picture
   bool started_ = false;     // the keymap is loaded
+  unsigned lights_ = 0;      // the keyboards' lights as last set
   // verbose: what the presentations cost.
   struct Stats {
     long pictures = 0, rows = 0;

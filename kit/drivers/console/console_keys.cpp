@@ -1,6 +1,7 @@
 // The console driver's keyboard.
 #include "kit/drivers/console/console_keys.h"
 
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "common/pc_charset.h"
@@ -64,6 +65,11 @@ bool layout_name(std::string_view s) {
 
 }  // namespace
 
+std::string compose_locale(const std::string& word, const std::string& locale) {
+  if (!word.empty()) return word;
+  return locale.empty() ? "C" : locale;
+}
+
 KeyboardNames parse_keyboard_defaults(std::string_view text) {
   KeyboardNames names;
   while (!text.empty()) {
@@ -113,6 +119,8 @@ int kit_key_from_keysym(uint32_t sym, uint32_t utf32, bool ctrl) {
 }
 
 Keyboard::~Keyboard() {
+  xkb_compose_state_unref(compose_);
+  xkb_compose_table_unref(compose_table_);
   xkb_state_unref(state_);
   xkb_keymap_unref(keymap_);
   xkb_context_unref(context_);
@@ -144,10 +152,70 @@ bool Keyboard::load(const KeyboardNames& names, std::string* error) {
   return state_ != nullptr;
 }
 
+bool Keyboard::load_compose(const std::string& locale, std::string* error) {
+  if (context_ == nullptr) context_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  xkb_compose_table* table =
+      context_ != nullptr ? xkb_compose_table_new_from_locale(context_, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS)
+                          : nullptr;
+  if (table == nullptr) {
+    *error = "no compose table for the locale \"" + locale + "\" (is libx11-data installed?)";
+    return false;
+  }
+  xkb_compose_state_unref(compose_);
+  xkb_compose_table_unref(compose_table_);
+  compose_table_ = table;
+  compose_ = xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS);
+  return compose_ != nullptr;
+}
+
+namespace {
+
+// The one character of a short UTF-8 text, 0 when it is not exactly one.
+uint32_t one_character(const char* s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (u[0] == 0) return 0;
+  if (u[0] < 0x80) return u[1] == 0 ? u[0] : 0;
+  int extra = u[0] >= 0xF0 ? 3 : u[0] >= 0xE0 ? 2 : u[0] >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0;
+  uint32_t c = u[0] & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    if ((u[i] & 0xC0) != 0x80) return 0;
+    c = c << 6 | (u[i] & 0x3F);
+  }
+  return u[extra + 1] == 0 ? c : 0;
+}
+
+}  // namespace
+
 KeyPress Keyboard::key(uint32_t evdev_code, bool down) {
   KeyPress press;
   if (state_ == nullptr) return press;
   const xkb_keycode_t code = evdev_code + kEvdevOffset;
+  if (down && compose_ != nullptr && xkb_compose_state_feed(compose_, xkb_state_key_get_one_sym(state_, code)) ==
+                                         XKB_COMPOSE_FEED_ACCEPTED) {
+    switch (xkb_compose_state_get_status(compose_)) {
+      case XKB_COMPOSE_COMPOSING:
+        // A dead key, or a Compose sequence under way: nothing yet.
+        xkb_state_update_key(state_, code, XKB_KEY_DOWN);
+        return press;
+      case XKB_COMPOSE_CANCELLED:
+        // A sequence that leads nowhere: its last key is dropped with it.
+        xkb_compose_state_reset(compose_);
+        xkb_state_update_key(state_, code, XKB_KEY_DOWN);
+        return press;
+      case XKB_COMPOSE_COMPOSED: {
+        char text[16] = {};
+        xkb_compose_state_get_utf8(compose_, text, sizeof text);
+        const xkb_keysym_t sym = xkb_compose_state_get_one_sym(compose_);
+        xkb_compose_state_reset(compose_);
+        press.key = kit_key_from_keysym(sym, one_character(text), false);
+        xkb_state_update_key(state_, code, XKB_KEY_DOWN);
+        return press;
+      }
+      case XKB_COMPOSE_NOTHING:
+        break;
+    }
+  }
   if (down) {
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, code);
     const bool ctrl = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
@@ -175,7 +243,15 @@ int Keyboard::kbstat() const {
          (on(XKB_MOD_NAME_ALT) ? M_ALT : 0);
 }
 
+unsigned Keyboard::lights() const {
+  if (state_ == nullptr) return 0;
+  auto on = [this](const char* name) { return xkb_state_led_name_is_active(state_, name) > 0; };
+  return (on(XKB_LED_NAME_CAPS) ? kCapsLight : 0) | (on(XKB_LED_NAME_NUM) ? kNumLight : 0) |
+         (on(XKB_LED_NAME_SCROLL) ? kScrollLight : 0);
+}
+
 void Keyboard::reset() {
+  if (compose_ != nullptr) xkb_compose_state_reset(compose_);
   if (keymap_ == nullptr) return;
   xkb_state_unref(state_);
   state_ = xkb_state_new(keymap_);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct xkb_compose_state;
+struct xkb_compose_table;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -17,6 +19,10 @@ namespace bevel::kit {
 struct KeyboardNames {
   std::string model, layout, variant, options;
 };
+
+// The locale whose compose table the keyboard uses: `word` (compose=LOCALE) when
+// given, else the run's locale, else "C".
+std::string compose_locale(const std::string& word, const std::string& locale);
 
 // The system's keyboard, from the text of /etc/default/keyboard (XKBMODEL, XKBLAYOUT,
 // XKBVARIANT, XKBOPTIONS; quotes optional, comments and other lines ignored).
@@ -49,11 +55,20 @@ class Keyboard {
   // Compiles the keymap; false with *error naming the names that failed.
   bool load(const KeyboardNames& names, std::string* error);
 
-  // A key went down or up (evdev code, as libinput reports it). Presses give a code.
+  // The compose table of a locale ("de_DE.UTF-8"): dead keys and Compose sequences
+  // then make their characters. false with *error when the locale has none.
+  bool load_compose(const std::string& locale, std::string* error);
+
+  // A key went down or up (evdev code, as libinput reports it). Presses give a code;
+  // a press that only begins a compose sequence gives none.
   KeyPress key(uint32_t evdev_code, bool down);
 
   // M_SHIFT | M_CTRL | M_ALT as they are now.
   int kbstat() const;
+
+  // The lights as the state has them: kCapsLight | kNumLight | kScrollLight.
+  static constexpr unsigned kCapsLight = 1, kNumLight = 2, kScrollLight = 4;
+  unsigned lights() const;
 
   // Forgets what is held (after the devices went away, e.g. a VT switch).
   void reset();
@@ -62,6 +77,8 @@ class Keyboard {
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  xkb_compose_table* compose_table_ = nullptr;
+  xkb_compose_state* compose_ = nullptr;
 };
 
 }  // namespace bevel::kit
