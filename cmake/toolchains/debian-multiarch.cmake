@@ -31,7 +31,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 # user-mode emulator, with the loader and the libraries of the target's multiarch
 # packages (libc6:ARCH, libstdc++6:ARCH ...). Not the cross compiler's own copies
 # in /usr/TRIPLET (qemu -L): with Debian 12's, a fork()ed child spins for ever.
-find_program(BEVEL_CROSS_EMULATOR ${BEVEL_CROSS_QEMU} PATHS /usr/bin NO_CMAKE_FIND_ROOT_PATH)
+find_program(BEVEL_CROSS_EMULATOR NAMES ${BEVEL_CROSS_QEMU} ${BEVEL_CROSS_QEMU}-static PATHS /usr/bin
+             NO_CMAKE_FIND_ROOT_PATH)
 if(BEVEL_CROSS_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BEVEL_CROSS_EMULATOR})
   if(BEVEL_CROSS_ROOT)
