@@ -11,8 +11,9 @@
 #   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
 #   make cross ARCH=arm64|armhf   the libraries, programs and memory-driver tests built
-#                 for an arm board into build-cross-ARCH/ (scripts/cross);
-#                 make test-cross: both, each with its tests under qemu-user
+#                 for an arm board into build-cross-ARCH/ (scripts/cross; ARCH=s390x
+#                 for a big-endian machine); make test-cross: arm64 and armhf, each
+#                 with its tests under qemu-user (CROSS_ARCHES="arm64 armhf s390x": all three)
 # The settings of the normal, sanitizer, bench, fuzz and web builds are the presets of
 # CMakePresets.json (cmake --preset NAME), which an IDE offers too.
 BUILD      ?= build
@@ -92,7 +93,7 @@ test: build build-asan
 # build-cross-ARCH/, their generators from the native $(BUILD)/; the memory driver's
 # tests of each run under qemu-user (label cross). No sanitizer build for them.
 ARCH ?= arm64
-CROSS_ARCHES = arm64 armhf
+CROSS_ARCHES ?= arm64 armhf
 cross:
 	@$(BOOTSTRAP) run cross-$(ARCH)
 	JOBS=$(JOBS) HOST_BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/cross build $(ARCH)
@@ -146,4 +147,4 @@ package:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) build-fuzz $(WEB_BUILD) $(WEB_TREE) \
-	  $(addprefix build-cross-,$(CROSS_ARCHES))
+	  $(addprefix build-cross-,arm64 armhf s390x) build-cross-root-s390x
