@@ -218,7 +218,8 @@ constexpr int MOUSE_QUEUE_SIZE = 256;
 
 /// @name Mouse
 /// Until MouseInit() and MouseEventEnable() have been called (bevel::start() calls
-/// both), MouseGetEvent() reports no click.
+/// both), MouseGetEvent() reports no click; the first click dropped so is said in one
+/// line on stderr.
 /// @{
 
 /// Non-zero when the driver has a mouse (or touch screen, or, on the memory driver,

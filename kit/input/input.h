@@ -72,6 +72,7 @@ struct Input {
   Ring<QueuedEvent, KEY_QUEUE_SIZE> keys;
   int lost_events = 0;
   bool reported_lost_events = false;
+  bool reported_dropped_click = false;  // a click came before the mouse was set up
   bool reported_lost_keys = false;
   // BEVEL_RECORD is open: every event the program takes from a driver is recorded.
   bool recording = false;

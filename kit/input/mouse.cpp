@@ -32,6 +32,15 @@ void report_lost_event() {
   std::fprintf(stderr, "bevel: mouse event queue full (%d events): further events are refused\n", MOUSE_QUEUE_SIZE);
 }
 
+// A press the program cannot get, as its mouse is not set up (or its events are
+// off): said once a run, so that a program whose clicks do nothing learns why.
+void report_dropped_click(const char* why) {
+  Input& in = input();
+  if (in.reported_dropped_click) return;
+  in.reported_dropped_click = true;
+  std::fprintf(stderr, "bevel: a mouse click was dropped: %s (bevel::start() sets the mouse up)\n", why);
+}
+
 // Motion joins a motion event still waiting at the tail: only the latest position
 // of a movement matters, and a long drag must not crowd out presses.
 bool enqueue(const MouseEvent& e, bool from_driver) {
@@ -103,7 +112,10 @@ bool take_matching(int mask, MouseEvent* out) {
     const QueuedEvent q = keys != nullptr ? keys->pop() : mouse->pop();
     taken(q);
     MouseEvent e = q.event;
-    if (keys == nullptr && !in.mouse_enabled) continue;
+    if (keys == nullptr && !in.mouse_enabled) {
+      if ((e.flags & M_BUTTON_DOWN) != 0) report_dropped_click("mouse events were off (MouseEventEnable(keys, 1))");
+      continue;
+    }
     int kinds = e.flags & mask & kEventKinds;
     if (kinds == 0) continue;
     *out = e;
@@ -139,7 +151,10 @@ void kit_post_button(int x, int y, int button, bool down, int32_t time) {
   int kind = button_kind(button, down);
   if (kind == 0) return;
   in.buttons = down ? (in.buttons | button) : (in.buttons & ~button);
-  if (!in.initialised) return;
+  if (!in.initialised) {
+    if (down) report_dropped_click("the mouse was not set up (MouseInit)");
+    return;
+  }
   enqueue(MouseEvent{kind, in.mouse_x, in.mouse_y, in.buttons, 0, in.kbstat, time}, true);
 }
 

@@ -2,7 +2,7 @@
 # timeouts, and clean-up that always takes the server and the program down.
 #   xvfb_start WORK_DIR       starts Xvfb on a display number it picks, sets DISPLAY
 #   xvfb_launch DIR LOG CMD...  starts a program in DIR in the background (pid: launched_pid)
-#   xvfb_window               waits for the "bevel" window (its id: wid)
+#   xvfb_window               waits for the launched program's window, found by its title (its id: wid)
 #   poll SECONDS CMD...       retries CMD every 0.1 s until it succeeds or time is up
 #   ended PID STATUS_VAR      waits up to 20 s for PID to end, stores its exit status
 #   to_rgb IMAGE RAW          writes IMAGE as raw 8-bit RGB (ImageMagick: $convert)

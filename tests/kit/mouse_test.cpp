@@ -145,6 +145,44 @@ TEST_F(Mouse, AFullKeyboardQueueRefusesAndSaysSoOnce) {
   EXPECT_TRUE(GrQueueKey('z')) << "room again after a key is taken";
 }
 
+// Clicks a program cannot get are dropped, and said once: before MouseInit (the
+// driver's press goes nowhere), and while mouse events are off (the wait drops it).
+TEST_F(Mouse, ADroppedClickIsSaidOnce) {
+  for (bool before_init : {true, false}) {
+    SCOPED_TRACE(before_init ? "before MouseInit" : "mouse events off");
+    GrSetMode(6);  // takes the set-up down
+    bevel::kit::input().reported_dropped_click = false;
+    if (!before_init) {
+      MouseInit();
+      MouseEventEnable(1, 0);
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+      bevel::kit::kit_post_button(10, 10, M_LEFT, true, i);
+      bevel::kit::kit_post_button(10, 10, M_LEFT, false, i);
+    }
+    ASSERT_TRUE(GrQueueKey('k'));
+    MouseEvent e{};
+    if (!before_init) MouseGetEvent(M_BUTTON_DOWN | M_KEYPRESS, &e);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(before_init ? "(MouseInit)" : "MouseEventEnable"), std::string::npos) << err;
+    if (!before_init) {
+      EXPECT_EQ(e.flags, M_KEYPRESS);
+    }
+    while (kbhit()) getkey();
+  }
+  // Set up, the same clicks come through without a word.
+  MouseInit();
+  MouseEventEnable(1, 1);
+  testing::internal::CaptureStderr();
+  bevel::kit::kit_post_button(10, 10, M_LEFT, true, 9);
+  MouseEvent e{};
+  MouseGetEvent(M_BUTTON_DOWN, &e);
+  EXPECT_EQ(e.flags, M_LEFT_DOWN);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(Mouse, MotionJoinsTheMotionAtTheTail) {
   for (int i = 0; i < 1000; ++i) {
     MouseEvent m = event(M_MOTION, i % 600, 7);
