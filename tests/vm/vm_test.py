@@ -583,15 +583,36 @@ class Test:
             self.guest("mv /dev/dri/card1 /dev/dri/card0")
 
     def without_udev(self, placement):
-        """udevd gone and its records with it: the devices are read through evdev; a
-        VT switch brings each back once."""
+        """udevd gone and its records with it: the devices are read through evdev, a
+        tablet plugged in meanwhile found through inotify; a VT switch brings each
+        device back once."""
         self.guest("no_udev")
         try:
-            self.run_program("demo-no-udev", "bevel-demo", "console verbose", placement,
+            self.run_program("demo-no-udev", "bevel-demo", "console verbose", placement, replug=True,
                              says=r"by path, [1-9]\d* of them through evdev")
             self.run_program("colors-no-udev", "bevel-colors", "console", placement, vt_switch=True)
         finally:
             self.guest("with_udev", 90)
+
+    def lights(self, placement):
+        """Caps Lock lights the keyboard's light, and a second press puts it out."""
+        run = "lights"
+        try:
+            self.launch(run, "bevel-colors", "console")
+            self.wait_for_picture(f"{run}-start", self.references["colors-start"], placement, ANYWHERE, 60, run)
+            light = "cat /sys/class/leds/input*::capslock/brightness | sort -r | head -1"
+            for want in ("1", "0"):
+                for down in (True, False):
+                    self.machine.send_events([key_events("caps_lock", down)])
+                    time.sleep(PACE)
+                self.poll_guest(lambda: self.guest(light).strip() == want,
+                                f"the Caps Lock light is not {'on' if want == '1' else 'off'}", 10)
+            Pointer(self.machine, placement, "tablet").key("esc")
+            if self.finish(run) != 0:
+                raise Failure("lights: the program did not end with status 0" + self.program_said(run))
+            say("Caps Lock turned the keyboard's light on, and off again")
+        finally:
+            self.end_if_running(run)
 
     def mode_switches(self, placement):
         """Graphics modes switched in place: each mode's picture is the memory driver's,
@@ -717,6 +738,7 @@ class Test:
             ("service", lambda: self.as_service(exact)),
             ("card1", lambda: self.card1(exact)),
             ("no-input", lambda: self.no_input(exact)),
+            ("lights", lambda: self.lights(exact)),
             ("modes", lambda: self.mode_switches(exact)),
             ("no-udev", lambda: self.without_udev(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),

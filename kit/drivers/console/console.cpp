@@ -406,11 +406,11 @@ class ConsoleDriver final : public Driver {
       kit_end_program(1, std::string("bevel: console: waiting for input failed: ") + std::strerror(errno));
     }
     int posted = 0;
+    bool new_nodes = false;
     for (int i = 0; i < n; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       if (fds[i].fd == input_.hotplug_fd()) {
-        input_.read_hotplug();
-        complain();
+        new_nodes = true;
       } else if (kms_.is_open() && fds[i].fd == kms_.fd()) {
         kms_.dispatch();
       } else if (kms_.is_open() && fds[i].fd == kms_.hotplug_fd()) {
@@ -420,6 +420,13 @@ class ConsoleDriver final : public Driver {
       }
     }
     posted += read_input();
+    if (new_nodes) {
+      // After the devices were read: one unplugged is gone by now, so a new one on
+      // its node is not taken for it.
+      input_.read_hotplug();
+      complain();
+      posted += read_input();
+    }
     return posted;
   }
 

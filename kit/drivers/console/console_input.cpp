@@ -58,6 +58,11 @@ int kit_button(uint32_t code) {
   }
 }
 
+libinput_led li_leds(unsigned leds) {
+  return libinput_led(((leds & 1) ? LIBINPUT_LED_CAPS_LOCK : 0) | ((leds & 2) ? LIBINPUT_LED_NUM_LOCK : 0) |
+                      ((leds & 4) ? LIBINPUT_LED_SCROLL_LOCK : 0));
+}
+
 bool is_keyboard(libinput_device* d) {
   return libinput_device_has_capability(d, LIBINPUT_DEVICE_CAP_KEYBOARD) &&
          libinput_device_keyboard_has_key(d, kKeyA) > 0;
@@ -94,6 +99,16 @@ std::string read_small_file(const std::string& path) {
     std::fclose(f);
   }
   return text;
+}
+
+// Whether udev has written its description of a device node (what libinput reads
+// to take it). libinput waits seconds for one that never comes: a node without it
+// goes to evdev at once.
+bool described_by_udev(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  const std::string data = "/run/udev/data/c" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  return access(data.c_str(), F_OK) == 0;
 }
 
 }  // namespace
@@ -212,7 +227,8 @@ void ConsoleInput::add_path_devices() {
     bool by_evdev = false;
     for (const auto& d : evdev_) by_evdev = by_evdev || d->path() == path;
     if (by_evdev) continue;
-    if (libinput_device* d = libinput_path_add_device(li_, path.c_str())) {
+    libinput_device* d = described_by_udev(path) ? libinput_path_add_device(li_, path.c_str()) : nullptr;
+    if (d != nullptr) {
       added_paths_[path] = d;
     } else if (!refused_.contains(path) && !add_evdev(path)) {
       unusable_.insert(path);
@@ -273,7 +289,20 @@ void ConsoleInput::read_hotplug() {
   if (inotify_fd_ < 0) return;
   alignas(inotify_event) char buf[4096];
   bool any = false;
-  while (::read(inotify_fd_, buf, sizeof buf) > 0) any = true;
+  for (ssize_t n; (n = ::read(inotify_fd_, buf, sizeof buf)) > 0;) {
+    any = true;
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      // A node made anew (or given new rights) may be another device than the one
+      // that had its name: looked at afresh.
+      if (e->len > 0) {
+        const std::string path = std::string(kInputDir) + "/" + e->name;
+        unusable_.erase(path);
+        refused_.erase(path);
+      }
+      at += ssize_t(sizeof(inotify_event)) + e->len;
+    }
+  }
   if (any) add_path_devices();
 }
 
@@ -312,9 +341,7 @@ void ConsoleInput::resume() {
 
 void ConsoleInput::set_leds(bool caps, bool num, bool scroll) {
   leds_ = (caps ? 1u : 0u) | (num ? 2u : 0u) | (scroll ? 4u : 0u);
-  const auto mask = libinput_led((caps ? LIBINPUT_LED_CAPS_LOCK : 0) | (num ? LIBINPUT_LED_NUM_LOCK : 0) |
-                                 (scroll ? LIBINPUT_LED_SCROLL_LOCK : 0));
-  for (libinput_device* d : keyboards_li_) libinput_device_led_update(d, mask);
+  for (libinput_device* d : keyboards_li_) libinput_device_led_update(d, li_leds(leds_));
   for (const auto& d : evdev_) d->set_leds(caps, num, scroll);
 }
 
@@ -336,12 +363,7 @@ void ConsoleInput::handle(libinput_event* event, std::vector<InputEvent>* out) {
       count(is_pointer(d), is_keyboard(d), 1);
       if (libinput_device_has_capability(d, LIBINPUT_DEVICE_CAP_KEYBOARD)) {
         keyboards_li_.push_back(libinput_device_ref(d));
-        const unsigned l = leds_;
-        if (l != 0) {
-          libinput_device_led_update(d, libinput_led(((l & 1) ? LIBINPUT_LED_CAPS_LOCK : 0) |
-                                                     ((l & 2) ? LIBINPUT_LED_NUM_LOCK : 0) |
-                                                     ((l & 4) ? LIBINPUT_LED_SCROLL_LOCK : 0)));
-        }
+        if (leds_ != 0) libinput_device_led_update(d, li_leds(leds_));
       }
       // A mouse moves the pointer as far as it moved, without acceleration: a
       // picture of a few hundred pixels wants precision, and a replayed motion then
