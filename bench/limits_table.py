@@ -29,14 +29,27 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "a glyph row is a table look-up and a store of 8 pixels; the limit's rows "
-                       "of 320 bytes are a few wide stores each",
-    "80x30 text region": "as the string, plus the comparison of every cell with the backup",
-    "present sdl window surface": "every pixel is a look-up in the palette table (no vector gather "
-                                  "pays off), and the frame is compared with and copied to the one last shown",
-    "present console XRGB8888": "every pixel is a look-up in the palette table",
-    "present web RGBA": "every pixel is a look-up in the palette table",
-    "window redraw": "the screen is cleared and the window's interior filled: two passes over most pixels",
+    "40-glyph string": "every 8 pixels come from a byte of their own glyph: a load of that byte and a "
+                       "look-up of its 8-pixel mask (two loads an 8-byte result, where memset has none), four "
+                       "cells to a 32-byte store; about a cycle for 8 pixels here, where memset writes 32 bytes "
+                       "a cycle. The 1-bit glyph layout bounds it near 0.4-0.5",
+    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup and the "
+                         "gathering of each row's glyphs",
+    "present sdl window surface": "a palette look-up a pixel (a vector gather does not pay off), and the "
+                                  "frame compared with and copied to the one last shown; memcpy moves 32 bytes "
+                                  "a cycle while the frame stays in the caches, so only at 3840 x 2160, where "
+                                  "memory decides, does the conversion come near it",
+    "present console XRGB8888": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
+    "present web RGBA": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
+    "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
+                     "rows of part cache lines and a call a row, against one memset of a frame that stays in "
+                     "the cache at 640 x 480",
+    "whole-screen fill": "in the 2-, 16- and 256-colour modes bevel's fill is the very memset call of the "
+                         "limit, so their spread around 1 is the noise of the machine; a miss inside that "
+                         "spread is noise too",
+    "100x100 fill": "a miss inside the spread the byte modes' whole-screen fills show is the noise of the machine",
+    "portable fill": "the portable loop's stores read each cache line in before writing it; x86's string "
+                     "store does not",
 }
 
 
@@ -118,6 +131,18 @@ def main():
         ratio = png / film_first
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
+    # The portable loops against the x86 path, where the two differ (16-bit fills).
+    portable = []
+    for size in SIZES:
+        entries = cells.get(("portable fill", "32768", size), {})
+        a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
+        portable.append(f"{a / b:.2f}" if a and b else "—")
+        if a and b and a / b < 1 / 1.5:
+            missed.append(("portable fill", "32768", size))
+    if any(p != "—" for p in portable):
+        ok = not any(w == "portable fill" for w, _, _ in missed)
+        print("| whole-screen fill, portable loop / x86 path | 32768 | " + " | ".join(portable) +
+              f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
     print("| console driver: present, mode switch | | when measured | | | |")
     print("| vnc driver: bytes and time a press | | when measured | | | |")
 
@@ -125,7 +150,11 @@ def main():
     print(f"Spread of the runs: coefficient of variation up to {noisy * 100:.0f} % (the noisiest case).")
     works = sorted({w for w, _, _ in missed})
     for w in works:
-        where = ", ".join(f"{m} colours {s}" for ww, m, s in missed if ww == w)
+        cells_missed = [(m, s) for ww, m, s in missed if ww == w]
+        if len(cells_missed) == len(MODES) * len(SIZES):
+            where = "every mode and size"
+        else:
+            where = ", ".join(f"{m} colours {s}" for m, s in cells_missed)
         print(f"\n- **{w}** missed at {where}" + (f": {REASONS[w]}." if w in REASONS else "."))
 
 

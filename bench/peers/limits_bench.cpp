@@ -26,6 +26,7 @@
 #include "bevel/text.h"
 #include "bevel/window.h"
 #include "kit/core/screen.h"
+#include "kit/draw/fill.h"
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/console/console_picture.h"
 #include "kit/test_support.h"
@@ -108,6 +109,17 @@ void fill_cases(std::vector<Case>& cases, const Shape& s) {
   add(cases, "100x100 fill", s, "limit memset of its rows", 1e4, "px", ready,
       [byte] { memset_block(37, 50, 100, 100, byte); });
   add(cases, "100x100 fill", s, "peer pixman_fill", 1e4, "px", ready, [v] { pixman_block(37, 50, 100, 100, v); });
+}
+
+// The portable loops beside this machine's fastest path, on the same whole frame: the
+// machines without the faster path (the arm boards) get the portable one.
+void portable_fill_cases(std::vector<Case>& cases, const Shape& s) {
+  const kit::Paint paint{kit::WriteOp::replace, fill_value(s)};
+  auto ready = [s] { return in_mode(s); };
+  add(cases, "portable fill", s, "bevel portable loops", s.pixels(), "px", ready,
+      [s, paint] { kit::fill_rect(frame(), 0, 0, s.w, s.h, paint, kit::FillPath::portable); });
+  add(cases, "portable fill", s, "limit this machine's fastest path", s.pixels(), "px", ready,
+      [s, paint] { kit::fill_rect(frame(), 0, 0, s.w, s.h, paint, kit::FillPath::best); });
 }
 
 // --- text --------------------------------------------------------------------------
@@ -473,6 +485,7 @@ std::vector<Case> limit_cases() {
     for (int colors : kModeColors) {
       const Shape s{w, h, colors};
       fill_cases(cases, s);
+      if (colors == 32768) portable_fill_cases(cases, s);
       text_cases(cases, s);
       redraw_cases(cases, s);
       present_cases(cases, s);

@@ -81,6 +81,13 @@ bool gfx_ready() {
     std::fprintf(stderr, "bevel-bench-peers: cannot make an SDL software renderer: %s\n", SDL_GetError());
     return false;
   }
+  // SDL2_gfx keeps the textures of its glyphs for the renderer it drew with last: made
+  // again for this one (the limits cases draw with renderers of their own).
+  gfxPrimitivesSetFont(nullptr, 8, 8);
+  if (stringRGBA(targets().renderer, kX, kY, kLine, 255, 255, 255, 255) != 0) {
+    std::fprintf(stderr, "bevel-bench-peers: SDL2_gfx cannot draw: %s\n", SDL_GetError());
+    return false;
+  }
   return true;
 }
 
@@ -108,7 +115,10 @@ bool ttf_ready() {
   return true;
 }
 
-void gfx_line() { stringRGBA(targets().renderer, kX, kY, kLine, 255, 255, 255, 255); }
+void gfx_line() {
+  stringRGBA(targets().renderer, kX, kY, kLine, 255, 255, 255, 255);
+  SDL_RenderFlush(targets().renderer);  // the renderer queues its drawing
+}
 
 void ttf_line(SDL_Surface* target) {
   SDL_Surface* line = TTF_RenderText_Solid(targets().font, kLine, SDL_Color{255, 255, 255, 255});
