@@ -3,8 +3,8 @@
 # scripts/packages/), then configures and builds into build/:
 #   make run      run (+ window where a display is reachable): the programs and their
 #                 data, none of the tests; then runs the test program
-#   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
-#   make bench    run window bench;  make fuzz: run window fuzz;  make package: run window package
+#   make test     run window vnc test web: everything, twice (build/ and build-asan/), the whole suite
+#   make bench    run window vnc bench;  make fuzz: run window fuzz;  make package: run window vnc package
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -24,18 +24,21 @@ all: build
 # picks it by the same test. Where none is, make run neither installs SDL2 nor builds
 # the driver.
 DISPLAY_REACHABLE = $(if $(DISPLAY)$(WAYLAND_DISPLAY),yes)
-RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window)
+# The vnc driver only when asked: make run BEVEL_VNC=ON.
+BEVEL_VNC ?=
+RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window) $(if $(filter ON,$(BEVEL_VNC)),vnc)
 BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@$(BOOTSTRAP) run window test web
+	@$(BOOTSTRAP) run window vnc test web
 
-# make run's tree leaves the tests (and, with no display, the sdl driver) out when it
-# is the first to configure build/; a build/ that make test configured keeps them,
-# and make run builds only its own targets.
+# make run's tree leaves the tests (and, with no display, the sdl driver; unless asked,
+# the vnc driver) out when it is the first to configure build/; a build/ that make test
+# configured keeps them, and make run builds only its own targets.
 RUN_CONFIGURE_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_BUILD_TESTS=OFF) \
-  $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_SDL=OFF))
+  $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_SDL=OFF)) \
+  $(if $(filter ON,$(BEVEL_VNC)),-DBEVEL_VNC=ON,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_VNC=OFF))
 programs: bootstrap
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
 	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
@@ -83,7 +86,7 @@ web-run: web
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
 bench:
-	@$(BOOTSTRAP) run window bench
+	@$(BOOTSTRAP) run window vnc bench
 	@scripts/bench $(BENCH_BUILD)
 
 fuzz:
@@ -94,7 +97,7 @@ fuzz:
 # (bevel), from a Release tree of their own installed under /usr.
 PACKAGE_BUILD ?= build-package
 package:
-	@$(BOOTSTRAP) run window package
+	@$(BOOTSTRAP) run window vnc package
 	@scripts/step "configure: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/configure.log \
 	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)

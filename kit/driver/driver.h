@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,17 @@
 #include "bevel/kit.h"
 
 namespace bevel::kit {
+
+// ---------------------------------------------------------------------------
+// What the vnc driver (or a mirror=vnc beside another driver) serves on, and to whom.
+// ---------------------------------------------------------------------------
+struct VncOptions {
+  std::string listen = "127.0.0.1";  // a numeric IPv4 or IPv6 address: loopback unless asked
+  int port = 5900;                   // 1..65535
+  std::string password_file;         // empty: no password asked
+  bool view_only = false;            // viewers' pointer and keys are ignored
+  int clients = 4;                   // viewers served at once, 1..64
+};
 
 // ---------------------------------------------------------------------------
 // BEVEL_DRIVER, parsed: "sdl 800x600x256 scale=2 fullscreen",
@@ -35,6 +47,8 @@ struct DriverOptions {
   int adapter = -1;      // -1: not given
   std::string output;    // output=NAME: the display output to use (empty: the first)
   std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
+  VncOptions vnc;        // listen=, port=, password-file=, view-only, clients=
+  bool mirror_vnc = false;  // mirror=vnc[:WORD,WORD...]: the frame served beside this driver
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
 };
@@ -76,6 +90,16 @@ class Driver {
 
   // A palette cell changed: the next presentation must reconvert every pixel.
   virtual void palette_changed() = 0;
+
+  // Callable from any thread: a wait in pump() under way (or the next one) returns
+  // soon, posted events or not, so that the kit can take input that came elsewhere
+  // (a mirror's viewers). A driver that never waits needs nothing here.
+  virtual void wake() {}
+
+  // For a driver that serves beside another one (a mirror): `wake` is to be called,
+  // from any thread, whenever input for the kit arrives, so that the other driver's
+  // wait ends. Drivers that are never mirrors ignore it.
+  virtual void set_waker(std::function<void()> wake) { (void)wake; }
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,87 @@
+// A driver and its mirror, presented together: the kit's presentation path is the
+// one hook. Every presentation of the display is one of the mirror too, so both show
+// the same frame; the mirror's viewers' input wakes the display's wait.
+#include "kit/driver/mirrored_driver.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "kit/input/input.h"
+
+namespace bevel::kit {
+namespace {
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class MirroredDriver final : public Driver {
+ public:
+  MirroredDriver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror)
+      : shown_(std::move(shown)), mirror_(std::move(mirror)) {
+    mirror_->set_waker([d = shown_.get()] { d->wake(); });
+    // A memory driver with no script gets no input of its own: the viewers are its
+    // only source (a headless run watched and clicked from afar).
+    own_input_ = std::strcmp(shown_->name(), "memory") != 0 || shown_->has_mouse();
+  }
+
+  const char* name() const override { return shown_->name(); }
+
+  bool open(const GrFrame& frame, std::string* error) override {
+    if (!shown_->open(frame, error)) return false;
+    if (mirror_->open(frame, error)) return true;
+    shown_->close();
+    return false;
+  }
+
+  void close() override {
+    mirror_->close();
+    shown_->close();
+  }
+
+  bool has_mouse() override { return shown_->has_mouse() || mirror_->has_mouse(); }
+
+  void pump(int timeout_ms) override {
+    const uint64_t before = input().posted;
+    mirror_->pump(0);  // presents to the viewers and posts what they sent
+    if (!own_input_) {
+      shown_->pump(0);
+      if (input().posted == before) mirror_->pump(timeout_ms);
+      return;
+    }
+    const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
+    int wait = input().posted != before ? 0 : timeout_ms;
+    for (;;) {
+      shown_->pump(wait);  // ends early when the mirror's viewers send input
+      mirror_->pump(0);
+      if (wait == 0 || input().posted != before) return;
+      if (timeout_ms > 0 && (wait = int(deadline - now_ms())) <= 0) return;
+    }
+  }
+
+  void present() override {
+    shown_->present();
+    mirror_->present();
+  }
+
+  void palette_changed() override {
+    shown_->palette_changed();
+    mirror_->palette_changed();
+  }
+
+  void wake() override { shown_->wake(); }
+
+ private:
+  std::unique_ptr<Driver> shown_;
+  std::unique_ptr<Driver> mirror_;
+  bool own_input_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_mirrored_driver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror) {
+  return std::make_unique<MirroredDriver>(std::move(shown), std::move(mirror));
+}
+
+}  // namespace bevel::kit

@@ -1,0 +1,15 @@
+// A driver with a mirror beside it (mirror=vnc): the same frame shown on both at
+// the same presentations, input taken from both.
+#pragma once
+
+#include <memory>
+
+#include "kit/driver/driver.h"
+
+namespace bevel::kit {
+
+// `shown` is the run's display, `mirror` the driver that serves the same frame
+// elsewhere. The mirror's input wakes the display's waits.
+std::unique_ptr<Driver> make_mirrored_driver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror);
+
+}  // namespace bevel::kit
