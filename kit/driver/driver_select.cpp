@@ -44,7 +44,7 @@ std::unique_ptr<Driver> with_mirror(std::unique_ptr<Driver> d, const DriverOptio
   auto m = vnc != nullptr ? vnc->create(mirror, &error) : nullptr;
   if (vnc == nullptr) error = "this build has no vnc driver";
   if (m == nullptr) fatal(1, "bevel: BEVEL_DRIVER asks for mirror=vnc, but " + error);
-  return make_mirrored_driver(std::move(d), std::move(m));
+  return make_mirrored_driver(std::move(d), std::move(m), !o.vnc.view_only);
 }
 
 std::unique_ptr<Driver> choose_driver(const DriverOptions& o, const DriverEntry** chosen) {

@@ -18,12 +18,13 @@ int64_t now_ms() {
 
 class MirroredDriver final : public Driver {
  public:
-  MirroredDriver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror)
-      : shown_(std::move(shown)), mirror_(std::move(mirror)) {
+  MirroredDriver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror, bool mirror_input)
+      : shown_(std::move(shown)), mirror_(std::move(mirror)), mirror_input_(mirror_input) {
     mirror_->set_waker([d = shown_.get()] { d->wake(); });
     // A memory driver with no script gets no input of its own: the viewers are its
-    // only source (a headless run watched and clicked from afar).
-    own_input_ = std::strcmp(shown_->name(), "memory") != 0 || shown_->has_mouse();
+    // only source (a headless run watched and clicked from afar), unless they may only
+    // watch, when the memory driver ends a wait for input as it always does.
+    own_input_ = std::strcmp(shown_->name(), "memory") != 0 || shown_->has_mouse() || !mirror_input_;
   }
 
   const char* name() const override { return shown_->name(); }
@@ -40,7 +41,7 @@ class MirroredDriver final : public Driver {
     shown_->close();
   }
 
-  bool has_mouse() override { return shown_->has_mouse() || mirror_->has_mouse(); }
+  bool has_mouse() override { return shown_->has_mouse() || (mirror_input_ && mirror_->has_mouse()); }
 
   void pump(int timeout_ms) override {
     const uint64_t before = input().posted;
@@ -75,13 +76,15 @@ class MirroredDriver final : public Driver {
  private:
   std::unique_ptr<Driver> shown_;
   std::unique_ptr<Driver> mirror_;
+  bool mirror_input_;
   bool own_input_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Driver> make_mirrored_driver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror) {
-  return std::make_unique<MirroredDriver>(std::move(shown), std::move(mirror));
+std::unique_ptr<Driver> make_mirrored_driver(std::unique_ptr<Driver> shown, std::unique_ptr<Driver> mirror,
+                                             bool mirror_input) {
+  return std::make_unique<MirroredDriver>(std::move(shown), std::move(mirror), mirror_input);
 }
 
 }  // namespace bevel::kit

@@ -124,6 +124,9 @@ rfbClient* connect_once() {
   c->FinishedFrameBufferUpdate = finished;
   c->appData.useRemoteCursor = TRUE;  // a pointer shape, never drawn into the picture
   c->canHandleNewFBSize = FALSE;
+  // A stalled viewer asks for raw pixels, a frame's whole size each time: the server's
+  // sending to it fills the socket at once.
+  if (opts.stall > 0) c->appData.encodingsString = "raw";
   if (!rfbInitClient(c, nullptr, nullptr)) return nullptr;  // it frees the client
   return c;
 }

@@ -68,7 +68,9 @@ class VncDriver final : public Driver {
 
   void close() override { server_.stop(); }
 
-  bool has_mouse() override { return !options_.vnc.view_only; }
+  // A view-only viewer's pointer is ignored, but the program runs as on a display that
+  // nobody at hand touches: it has a mouse.
+  bool has_mouse() override { return true; }
 
   void pump(int timeout_ms) override {
     present();

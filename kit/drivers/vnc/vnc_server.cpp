@@ -121,14 +121,15 @@ std::string where(const VncOptions& o) {
 
 }  // namespace
 
-bool read_vnc_password(const std::string& path, std::string* password, std::string* error_out) {
-  std::string local_error;
-  std::string* error = &local_error;
+namespace {
+
+// The first line of the password file, or *error set.
+void read_password_line(const std::string& path, std::string* password, std::string* error) {
   const std::string what = "password file " + path + ": ";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     *error = what + "cannot open: " + std::strerror(errno);
-    return false;
+    return;
   }
   struct stat st {};
   std::string text;
@@ -147,7 +148,7 @@ bool read_vnc_password(const std::string& path, std::string* password, std::stri
     }
   }
   close(fd);
-  if (!error->empty()) return false;
+  if (!error->empty()) return;
   const size_t end = text.find_first_of("\r\n");
   if (end == std::string::npos && text.size() > kMaxPasswordBytes) {
     *error = what + "its first line is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
@@ -156,8 +157,17 @@ bool read_vnc_password(const std::string& path, std::string* password, std::stri
     if (password->empty()) *error = what + "its first line is empty (the password goes there)";
   }
   explicit_bzero(text.data(), text.size());
-  if (error->empty()) return true;
-  *error_out = *error;
+}
+
+}  // namespace
+
+bool read_vnc_password(const std::string& path, std::string* password, std::string* error) {
+  std::string why;
+  read_password_line(path, password, &why);
+  if (why.empty()) return true;
+  explicit_bzero(password->data(), password->size());
+  password->clear();
+  *error = why;
   return false;
 }
 
@@ -245,6 +255,13 @@ bool VncServer::start(const VncOptions& options, const std::string& password, in
 
 void VncServer::stop() {
   if (screen_ == nullptr) return;
+  // A viewer that stopped reading holds its sending thread in a write: cut every
+  // connection first, so that the threads end now and the program's end waits for none.
+  rfbClientIteratorPtr it = rfbGetClientIterator(screen_);
+  while (rfbClientPtr cl = rfbClientIteratorNext(it)) {
+    if (cl->sock != RFB_INVALID_SOCKET) shutdown(cl->sock, SHUT_RDWR);
+  }
+  rfbReleaseClientIterator(it);
   rfbShutdownServer(screen_, TRUE);
   rfbScreenCleanup(screen_);
   screen_ = nullptr;
