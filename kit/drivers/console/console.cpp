@@ -8,6 +8,7 @@
 // and page-flipped at the vertical blank, so a picture never shows half drawn. The
 // pointer sits on the cursor plane where the device has one, so moving it costs no
 // conversion; else it is laid into the buffer after the rows under it.
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -102,8 +103,21 @@ KeyboardNames system_keyboard() {
 class ConsoleDriver final : public Driver {
  public:
   ConsoleDriver(const DriverOptions& options, KeyboardNames keyboard)
-      : options_(options), keyboard_names_(std::move(keyboard)) {}
-  ~ConsoleDriver() override { close(); }
+      : options_(options), keyboard_names_(std::move(keyboard)) {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  }
+  ~ConsoleDriver() override {
+    close();
+    for (int fd : wake_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // A byte down the wake pipe ends the wait (from any thread).
+  void wake() override {
+    const char byte = 1;
+    if (wake_[1] >= 0) (void)!write(wake_[1], &byte, 1);
+  }
 
   const char* name() const override { return "console"; }
 
@@ -175,8 +189,9 @@ class ConsoleDriver final : public Driver {
     present();
     if (open_ && !started_) start_devices();
     const int64_t start = now_ms();
+    woken_ = false;
     int posted = read_input();
-    while (posted == 0 && timeout_ms != 0) {
+    while (posted == 0 && timeout_ms != 0 && !woken_) {
       int wait = -1;
       if (timeout_ms > 0) {
         wait = int(timeout_ms - (now_ms() - start));
@@ -365,7 +380,7 @@ class ConsoleDriver final : public Driver {
 
   // Waits up to wait_ms (-1: for ever) for any of the devices; the kit events posted.
   int wait_and_read(int wait_ms) {
-    pollfd fds[4];
+    pollfd fds[5];
     int n = 0;
     auto watch = [&](int fd) {
       if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
@@ -374,6 +389,7 @@ class ConsoleDriver final : public Driver {
     watch(input_.hotplug_fd());
     watch(kms_.is_open() ? kms_.fd() : -1);
     watch(vt_.taken() ? vt_.wake_fd() : -1);
+    watch(wake_[0]);
     const int r = poll(fds, nfds_t(n), wait_ms);
     if (r < 0) {
       if (errno == EINTR) return 0;
@@ -389,6 +405,11 @@ class ConsoleDriver final : public Driver {
         kms_.dispatch();
       } else if (vt_.taken() && fds[i].fd == vt_.wake_fd()) {
         switch_vt();
+      } else if (fds[i].fd == wake_[0]) {
+        char buf[64];
+        while (read(wake_[0], buf, sizeof buf) > 0) {
+        }
+        woken_ = true;
       }
     }
     posted += read_input();
@@ -493,6 +514,8 @@ class ConsoleDriver final : public Driver {
   }
 
   DriverOptions options_;
+  int wake_[2] = {-1, -1};  // wake(): another thread ends the wait
+  bool woken_ = false;
   KeyboardNames keyboard_names_;
   VtManners vt_;
   KmsOutput kms_;

@@ -118,11 +118,19 @@ class SdlDriver final : public Driver {
 
   bool has_mouse() override { return true; }
 
+  // SDL's event queue takes events from any thread: a user event ends the wait.
+  void wake() override {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+
   void pump(int timeout_ms) override {
     present();
     const Uint32 start = SDL_GetTicks();
+    woken_ = false;
     int posted = drain();
-    while (posted == 0 && timeout_ms != 0) {
+    while (posted == 0 && timeout_ms != 0 && !woken_) {
       SDL_Event event;
       int got;
       if (timeout_ms < 0) {
@@ -518,6 +526,9 @@ class SdlDriver final : public Driver {
     switch (event.type) {
       case SDL_QUIT:
         kit_end_program(0, "");
+      case SDL_USEREVENT:
+        woken_ = true;
+        return 0;
       case SDL_WINDOWEVENT:
         // Uncovered, resized, entered or left: the picture (and whether the arrow
         // belongs on it) must be shown again. A new size makes a new window surface.
@@ -578,6 +589,7 @@ class SdlDriver final : public Driver {
   Pointer shown_pointer_;
   bool palette_dirty_ = true;
   bool rerender_ = true;
+  bool woken_ = false;
 };
 
 void set_hints() {
