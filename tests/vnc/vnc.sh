@@ -1,6 +1,7 @@
 # Shared by the vnc tests (sourced): free ports, the programs on the vnc driver in the
 # background, the memory driver's references, and clean-up that always ends what was
-# started. The caller defines say() and fail() and sets work, data and client.
+# started. The caller defines say() and fail() and sets work, data and client (the
+# test client's path; afterwards $client runs it).
 #   free_port                  prints a TCP port free on the loopback now
 #   references PROG MODE SCRIPT NAME   $work/NAME.rgb (and .png): PROG's last picture
 #                              on the memory driver in MODE with SCRIPT (any status)
@@ -10,6 +11,12 @@
 #                              fourteen presses) and $work/rest (the fifteenth on)
 convert=$(command -v convert-im6.q16 || command -v convert)
 to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
+
+# The client's library keeps a few bytes to the end that the leak checker of a
+# sanitizer build would report as the client's failure; the programs are checked.
+client_binary=$client
+vnc_client() { ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "$client_binary" "$@"; }
+client=vnc_client
 
 program_pid=""
 vnc_cleanup() {

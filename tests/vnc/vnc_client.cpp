@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
   }
   write_shot(c);
   std::printf("frames %ld\n", frames);
+  std::free(c->frameBuffer);  // the library's, left to its user
   rfbClientCleanup(c);
   return status;
 }
