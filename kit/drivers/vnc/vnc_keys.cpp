@@ -40,7 +40,7 @@ constexpr ModifierRow kModifiers[] = {
 // 0x1000000 + U is any other character; the keypad's characters are ASCII.
 uint32_t character_of(uint32_t keysym) {
   if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return keysym;
-  if (keysym >= 0x1000100 && keysym <= 0x110FFFF) return keysym - 0x1000000;
+  if (keysym >= 0x1000020 && keysym <= 0x110FFFF) return keysym - 0x1000000;
   if (keysym >= 0xFFB0 && keysym <= 0xFFB9) return '0' + (keysym - 0xFFB0);  // KP_0..KP_9
   switch (keysym) {
     case 0xFFAA: return '*';
