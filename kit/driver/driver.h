@@ -58,6 +58,8 @@ struct DriverOptions {
 // are those of the driver table.
 bool parse_driver_options(std::string_view text, DriverOptions* out, std::string* error);
 
+class FrameRgb;  // kit/drivers/common/frame_rgb.h
+
 // ---------------------------------------------------------------------------
 // The driver.
 // ---------------------------------------------------------------------------
@@ -90,6 +92,18 @@ class Driver {
 
   // A palette cell changed: the next presentation must reconvert every pixel.
   virtual void palette_changed() = 0;
+
+  // A driver with a mirror beside it (mirror=vnc) shares one conversion of an indexed
+  // frame with it: before a presentation the kit asks both whether they would show
+  // 0x00RRGGBB pixels now (a display of that format; a mirror with viewers), and if
+  // either would, converts what changed once and presents through present_rgb(),
+  // where `rgb` holds the whole frame so converted and rgb.changed() the spans that
+  // changed since its last take. A driver that takes none presents as usual.
+  virtual bool wants_rgb() { return false; }
+  virtual void present_rgb(const FrameRgb& rgb) {
+    (void)rgb;
+    present();
+  }
 
   // Callable from any thread: a wait in pump() under way (or the next one) returns
   // soon, posted events or not, so that the kit can take input that came elsewhere

@@ -1,11 +1,13 @@
 // A driver and its mirror, presented together: the kit's presentation path is the
 // one hook. Every presentation of the display is one of the mirror too, so both show
-// the same frame; the mirror's viewers' input wakes the display's wait.
+// the same frame, converted once for both; the mirror's viewers' input wakes the
+// display's wait.
 #include "kit/driver/mirrored_driver.h"
 
 #include <chrono>
 #include <cstring>
 
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/input/input.h"
 
 namespace bevel::kit {
@@ -39,31 +41,43 @@ class MirroredDriver final : public Driver {
   void close() override {
     mirror_->close();
     shown_->close();
+    rgb_.clear();
   }
 
   bool has_mouse() override { return shown_->has_mouse() || (mirror_input_ && mirror_->has_mouse()); }
 
   void pump(int timeout_ms) override {
     const uint64_t before = input().posted;
-    mirror_->pump(0);  // presents to the viewers and posts what they sent
-    if (!own_input_) {
-      shown_->pump(0);
-      if (input().posted == before) mirror_->pump(timeout_ms);
-      return;
-    }
     const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
-    int wait = input().posted != before ? 0 : timeout_ms;
+    int wait = timeout_ms;
     for (;;) {
-      shown_->pump(wait);  // ends early when the mirror's viewers send input
-      mirror_->pump(0);
+      present();
+      mirror_->pump(0);  // what the viewers sent so far
+      if (input().posted != before) wait = 0;
+      // Either wait ends early when a viewer sends input or joins: the loop then
+      // presents (a viewer that joined is shown the frame at once) and takes it.
+      if (own_input_) {
+        shown_->pump(wait);
+      } else {
+        mirror_->pump(wait);
+      }
       if (wait == 0 || input().posted != before) return;
       if (timeout_ms > 0 && (wait = int(deadline - now_ms())) <= 0) return;
     }
   }
 
+  // One conversion for both where either shows 0x00RRGGBB pixels now; none where
+  // neither does (a memory driver's mirror with nobody watching costs nothing).
   void present() override {
-    shown_->present();
-    mirror_->present();
+    const GrFrame* frame = kit_frame();
+    if (frame == nullptr || frame->bytes_per_pixel != 1 || !(shown_->wants_rgb() | mirror_->wants_rgb())) {
+      shown_->present();
+      mirror_->present();
+      return;
+    }
+    rgb_.take(*frame, kit_palette());
+    shown_->present_rgb(rgb_);
+    mirror_->present_rgb(rgb_);
   }
 
   void palette_changed() override {
@@ -78,6 +92,7 @@ class MirroredDriver final : public Driver {
   std::unique_ptr<Driver> mirror_;
   bool mirror_input_;
   bool own_input_ = true;
+  FrameRgb rgb_;
 };
 
 }  // namespace

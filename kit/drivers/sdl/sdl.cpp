@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kit/driver/driver.h"
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/common/shown_frame.h"
 #include "kit/drivers/sdl/sdl_display.h"
@@ -167,6 +168,19 @@ class SdlDriver final : public Driver {
 
   void palette_changed() override { palette_dirty_ = true; }
 
+  // 0x00RRGGBB is what the texture holds, and what a window surface of X11's usual
+  // format does: there the kit's conversion (shared with a mirror) is copied.
+  bool wants_rgb() override {
+    return window_ != nullptr && direct_table_.empty() &&
+           (path_ == Path::texture || (surface_ != nullptr && surface_format_ == SDL_PIXELFORMAT_RGB888));
+  }
+
+  void present_rgb(const FrameRgb& rgb) override {
+    rgb_ = rgb.width() == width_ && wants_rgb() ? &rgb : nullptr;
+    present();
+    rgb_ = nullptr;
+  }
+
  private:
   struct Pointer {
     bool visible = false;
@@ -298,7 +312,9 @@ class SdlDriver final : public Driver {
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
       const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
-      if (bpp == 1 && scale == 1 && streamed) {
+      if (rgb_ != nullptr) {
+        copy_rgb_row_scaled(row, rgb_->row(area.y + y) + area.x, area.w, scale);
+      } else if (bpp == 1 && scale == 1 && streamed) {
         convert_indexed_row_streamed(row, in, area.w, table);
       } else if (bpp == 1 && scale == 1) {
         convert_indexed_row(row, in, area.w, table);
@@ -587,6 +603,7 @@ class SdlDriver final : public Driver {
   std::array<uint32_t, 256> table_{};   // palette cell -> target pixel
   std::vector<uint32_t> direct_table_;  // RGB555 -> target pixel, for the 32768-colour mode
   Pointer shown_pointer_;
+  const FrameRgb* rgb_ = nullptr;  // the kit's conversion, during present_rgb
   bool palette_dirty_ = true;
   bool rerender_ = true;
   bool woken_ = false;

@@ -4,7 +4,8 @@
 //
 // At every presentation the rows that differ from the copy last served are found,
 // and in each the columns from the first changed pixel to the last; only those spans
-// are converted (through the palette into 0x00RRGGBB, or copied as RGB555) and sent.
+// are converted (through the palette into 0x00RRGGBB, kit/drivers/common/frame_rgb.h,
+// once for this driver and the display it mirrors) or copied (RGB555), and sent.
 // With no viewer connected nothing is looked at; a viewer that joins is owed the
 // whole frame, which the next presentation (the join wakes the program's wait)
 // converts before its first picture is sent.
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "kit/driver/driver.h"
-#include "kit/drivers/common/palette_rows.h"
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/vnc/vnc_server.h"
 
 namespace bevel::kit {
@@ -31,10 +32,6 @@ int64_t now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-uint32_t xrgb(const Rgb& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
-
-bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 class VncDriver final : public Driver {
  public:
@@ -56,7 +53,8 @@ class VncDriver final : public Driver {
     if (!server_.start(options_.vnc, password_, width_, height_, bpp_ == 2 ? 2 : 4, options_.verbose, error)) {
       return false;
     }
-    shown_.assign(size_t(width_) * bpp_ * height_, 0);
+    shown_.assign(bpp_ == 2 ? size_t(width_) * 2 * height_ : 0, 0);
+    own_rgb_.clear();
     fresh_ = true;
     if (options_.verbose) {
       std::fprintf(stderr, "bevel: vnc driver: serving %dx%d on %s port %d%s%s\n", width_, height_,
@@ -88,48 +86,78 @@ class VncDriver final : public Driver {
         drain(wake_[0]);
         break;
       }
-      // A viewer that joined is shown the frame at once, input or not.
+      // A viewer that joined is shown the frame at once, input or not: by this
+      // driver, or, beside another, by the kit's presentation it returns to.
+      if (mirror_ && server_.joined_pending()) break;
       present();
       posted = deliver();
     }
   }
 
+  // The driver alone converts for itself; beside another driver (a mirror) the kit
+  // converts an indexed frame once for both and hands it over (present_rgb), and
+  // only the 32768-colour mode's pixels, served as they are, are taken here.
   void present() override {
     const GrFrame* frame = kit_frame();
     if (!server_.started() || frame == nullptr || frame->width != width_ || frame->height != height_) return;
+    if (bpp_ == 1) {
+      if (mirror_ || !wants_rgb()) return;
+      own_rgb_.take(*frame, kit_palette());
+      present_rgb(own_rgb_);
+      return;
+    }
     if (server_.take_joined()) fresh_ = true;
-    // Nobody watches: nothing to look at. The join of a viewer sets fresh_.
-    if (server_.viewers() == 0 && !fresh_) return;
-    if (bpp_ == 1 && take_palette()) fresh_ = true;
-    uint32_t table[256];
-    std::memcpy(table, table_.data(), sizeof table);
-    const size_t row_bytes = size_t(width_) * bpp_;
+    if (server_.viewers() == 0 && !fresh_) return;  // nobody watches: nothing to look at
+    const size_t row_bytes = size_t(width_) * 2;
     for (int y = 0; y < height_; ++y) {
       const uint8_t* row = frame->data + size_t(y) * frame->pitch;
       uint8_t* copy = shown_.data() + size_t(y) * row_bytes;
       int x0 = 0, x1 = width_;
       if (!fresh_ && !changed_span(row, copy, row_bytes, &x0, &x1)) continue;
-      std::memcpy(copy + size_t(x0) * bpp_, row + size_t(x0) * bpp_, size_t(x1 - x0) * bpp_);
-      uint8_t* out = server_.pixels() + size_t(y) * server_.row_bytes();
-      if (bpp_ == 1) {
-        convert_indexed_row(reinterpret_cast<uint32_t*>(out) + x0, row + x0, x1 - x0, table);
-      } else {
-        std::memcpy(out + size_t(x0) * 2, row + size_t(x0) * 2, size_t(x1 - x0) * 2);
-      }
+      const size_t at = size_t(x0) * 2, bytes = size_t(x1 - x0) * 2;
+      std::memcpy(copy + at, row + at, bytes);
+      std::memcpy(server_.pixels() + size_t(y) * server_.row_bytes() + at, row + at, bytes);
       server_.add_changed(y, x0, x1);
     }
     fresh_ = false;
     server_.send_changed();
   }
 
-  void palette_changed() override { palette_dirty_ = true; }
+  // Someone watches, or has just joined and is owed the frame.
+  bool wants_rgb() override {
+    return server_.started() && bpp_ == 1 && (server_.viewers() > 0 || server_.joined_pending() || fresh_);
+  }
+
+  void present_rgb(const FrameRgb& rgb) override {
+    if (!server_.started() || bpp_ != 1 || rgb.width() != width_) return;
+    if (server_.take_joined()) fresh_ = true;
+    if (server_.viewers() == 0 && !fresh_) return;
+    const size_t row_bytes = size_t(width_) * 4;
+    if (fresh_) {
+      for (int y = 0; y < height_; ++y) std::memcpy(server_.pixels() + size_t(y) * row_bytes, rgb.row(y), row_bytes);
+      server_.add_changed_area(0, 0, width_, height_);
+    } else {
+      for (const RowSpan& c : rgb.changed()) {
+        std::memcpy(server_.pixels() + size_t(c.y) * row_bytes + size_t(c.x0) * 4, rgb.row(c.y) + c.x0,
+                    size_t(c.x1 - c.x0) * 4);
+        server_.add_changed(c.y, c.x0, c.x1);
+      }
+    }
+    fresh_ = false;
+    server_.send_changed();
+  }
+
+  void palette_changed() override {}  // the conversion compares the palette itself
 
   void wake() override {
     const char byte = 1;
     if (wake_[1] >= 0) (void)!write(wake_[1], &byte, 1);
   }
 
-  void set_waker(std::function<void()> wake) override { server_.set_waker(std::move(wake)); }
+  void set_waker(std::function<void()> wake) override {
+    mirror_ = true;
+    server_.set_waker(std::move(wake));
+  }
 
   bool init_wake(std::string* error) {
     if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) == 0) return true;
@@ -153,20 +181,6 @@ class VncDriver final : public Driver {
     *x0 = int(first / bpp_);
     *x1 = int((last + bpp_ - 1) / bpp_);
     return true;
-  }
-
-  bool take_palette() {
-    const Rgb* palette = kit_palette();
-    bool changed = palette_dirty_;
-    for (int i = 0; i < 256; ++i) {
-      if (palette_dirty_ || !same_rgb(palette[i], shown_palette_[i])) {
-        shown_palette_[i] = palette[i];
-        table_[i] = xrgb(palette[i]);
-        changed = true;
-      }
-    }
-    palette_dirty_ = false;
-    return changed;
   }
 
   int deliver() {
@@ -193,10 +207,9 @@ class VncDriver final : public Driver {
   std::string password_;
   VncServer server_;
   int width_ = 0, height_ = 0, bpp_ = 1;
-  std::vector<uint8_t> shown_;  // the frame as last served, rows packed
-  std::array<Rgb, 256> shown_palette_{};
-  std::array<uint32_t, 256> table_{};
-  bool palette_dirty_ = true;
+  std::vector<uint8_t> shown_;  // the 32768-colour frame as last served, rows packed
+  FrameRgb own_rgb_;            // an indexed frame converted, when no other driver does it
+  bool mirror_ = false;         // beside another driver: the kit converts for both
   bool fresh_ = true;
   int wake_[2] = {-1, -1};
 };

@@ -273,8 +273,10 @@ void VncServer::stop() {
   input_.clear();
 }
 
-void VncServer::add_changed(int y, int x0, int x1) {
-  sraRegion* row = sraRgnCreateRect(x0, y, x1, y + 1);
+void VncServer::add_changed(int y, int x0, int x1) { add_changed_area(x0, y, x1 - x0, 1); }
+
+void VncServer::add_changed_area(int x, int y, int w, int h) {
+  sraRegion* row = sraRgnCreateRect(x, y, x + w, y + h);
   sraRgnOr(static_cast<sraRegion*>(region_), row);
   sraRgnDestroy(row);
 }

@@ -54,14 +54,17 @@ class VncServer {
   uint8_t* pixels() { return pixels_.data(); }
   size_t row_bytes() const { return row_bytes_; }
 
-  // Rows [first, first + count) changed between columns [x0, x1): sent to every viewer.
+  // Columns [x0, x1) of row y changed, or a w x h area at (x, y); send_changed()
+  // sends what was added since its last call to every viewer.
   void add_changed(int y, int x0, int x1);
+  void add_changed_area(int x, int y, int w, int h);
   void send_changed();
 
   // Viewers connected now, and whether one joined since the last call (it is owed
   // the whole frame).
   int viewers() const { return viewers_.load(); }
   bool take_joined() { return joined_.exchange(false); }
+  bool joined_pending() const { return joined_.load(); }
 
   // Input queued by viewers since the last call, oldest first.
   std::vector<VncInput> take_input();
