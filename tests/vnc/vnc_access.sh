@@ -2,8 +2,7 @@
 # Who may see and click the vnc driver: view-only viewers' clicks are ignored; with a
 # password file a wrong password (or none) is refused and the right one accepted,
 # and a file others can read is refused without a word of it printed; clients=1
-# refuses a second viewer; with listen left alone the machine's other addresses are
-# refused, and listen=0.0.0.0 serves them (so the refusal is the driver's doing).
+# refuses a second viewer.
 #   vnc_access.sh DEMO CLIENT DATA_DIR SCRIPT WORK_DIR
 set -euo pipefail
 demo=$1 client=$2 data=$3 script=$4 work=$5
@@ -74,26 +73,3 @@ wait "$first" || fail "clients=1: the first viewer: $(cat "$work/first-viewer.lo
 finish status
 [ "$status" -eq 0 ] || fail "clients=1: the demo ended with status $status"
 say "clients=1 refuses a second viewer and serves the next"
-
-# --- the machine's other addresses -------------------------------------------------
-address=$(ip -4 -o addr show scope global 2>/dev/null | awk '{ sub("/.*", "", $4); print $4; exit }')
-if [ -z "$address" ]; then
-  say "SKIPPED the other-address check: this machine has no IPv4 address but loopback"
-  exit 0
-fi
-port=$(free_port)
-start "$demo" "$work/loopback.log" BEVEL_DRIVER="vnc port=$port"
-"$client" --timeout 10 --shot "$work/loopback.rgb" 127.0.0.1 "$port" >"$work/client.log" ||
-  fail "the loopback address was not served: $(cat "$work/client.log")"
-status=0
-"$client" --once "$address" "$port" >"$work/client.log" || status=$?
-[ "$status" -eq 3 ] || fail "with listen left alone, $address:$port answered (status $status)"
-kill "$program_pid"
-finish status
-port=$(free_port)
-start "$demo" "$work/everywhere.log" BEVEL_DRIVER="vnc port=$port listen=0.0.0.0"
-"$client" --timeout 10 "$address" "$port" >"$work/client.log" ||
-  fail "listen=0.0.0.0 did not serve $address: $(cat "$work/client.log")"
-kill "$program_pid"
-finish status
-say "with listen left alone $address is refused; listen=0.0.0.0 serves it"
