@@ -34,6 +34,7 @@ class MirroredDriver final : public Driver {
   bool open(const GrFrame& frame, std::string* error) override {
     if (!shown_->open(frame, error)) return false;
     if (mirror_->open(frame, error)) return true;
+    *error = "its mirror: " + *error;
     shown_->close();
     return false;
   }
