@@ -30,6 +30,7 @@
 #include "kit/drivers/console/console_keys.h"
 #include "kit/drivers/console/console_kms.h"
 #include "kit/drivers/console/console_picture.h"
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/shown_frame.h"
 #include "kit/drivers/console/console_vt.h"
 
@@ -111,6 +112,18 @@ class ConsoleDriver final : public Driver {
     for (int fd : wake_) {
       if (fd >= 0) ::close(fd);
     }
+  }
+
+  // The scan-out buffers hold XRGB8888: beside a mirror, the kit's conversion is copied.
+  bool wants_rgb() override {
+    const GrFrame* frame = kit_frame();
+    return open_ && active_ && frame != nullptr && frame->bytes_per_pixel == 1;
+  }
+
+  void present_rgb(const FrameRgb& rgb) override {
+    rgb_ = rgb.width() == place_.frame_w ? &rgb : nullptr;
+    present();
+    rgb_ = nullptr;
   }
 
   // A byte down the wake pipe ends the wait (from any thread).
@@ -305,7 +318,7 @@ class ConsoleDriver final : public Driver {
 
   PixelTable pixel_table(const GrFrame& frame) {
     if (frame.bytes_per_pixel == 2) return {direct_table_.data(), 2};
-    return {table_.data(), 1};
+    return {table_.data(), 1, rgb_};
   }
 
   // Compares the frame and the palette with what was last converted; the band of
@@ -515,6 +528,7 @@ class ConsoleDriver final : public Driver {
 
   DriverOptions options_;
   int wake_[2] = {-1, -1};  // wake(): another thread ends the wait
+  const FrameRgb* rgb_ = nullptr;  // the kit's conversion, during present_rgb
   bool woken_ = false;
   KeyboardNames keyboard_names_;
   VtManners vt_;

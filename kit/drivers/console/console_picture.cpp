@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/drivers/common/frame_rgb.h"
+
 namespace bevel::kit {
 namespace {
 
@@ -28,6 +30,14 @@ void convert_row(uint32_t* out, const Pixel* in, int first, int last, int scale,
     uint32_t* o = out + x * scale;
     for (int k = 0; k < scale; ++k) o[k] = v;
   }
+}
+
+void copy_row(uint32_t* out, const uint32_t* in, int first, int last, int scale) {
+  if (scale == 1) {
+    std::memcpy(out + first, in + first, size_t(last - first) * 4);
+    return;
+  }
+  for (int x = first; x < last; ++x) std::fill(out + x * scale, out + (x + 1) * scale, in[x]);
 }
 
 }  // namespace
@@ -69,7 +79,9 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
       if (sy < 0 || sy >= t.height) continue;
       // The row pointer is moved to the frame's origin; only visible columns are written.
       uint32_t* out = t.row(sy) + p.x;
-      if (pixels.bytes_per_pixel == 1) {
+      if (pixels.rgb != nullptr) {
+        copy_row(out, pixels.rgb->row(y), x0, x1, p.scale);
+      } else if (pixels.bytes_per_pixel == 1) {
         convert_row(out, in, x0, x1, p.scale, pixels.table, 0xFF);
       } else {
         convert_row(out, reinterpret_cast<const uint16_t*>(in), x0, x1, p.scale, pixels.table, 0x7FFF);
