@@ -33,8 +33,9 @@ constexpr size_t kMaxQueuedInput = 4096;
 
 // A viewer's own state, on libvncserver's client record.
 struct Viewer {
-  int buttons = 0;  // RFB button mask last sent
-  int held = 0;     // modifiers held
+  int buttons = 0;     // RFB button mask last sent
+  int x = -1, y = -1;  // where the pointer was last sent
+  int held = 0;        // modifiers held
 };
 
 VncServer* server_of(rfbClientPtr cl) { return static_cast<VncServer*>(cl->screen->screenData); }
@@ -67,7 +68,9 @@ void on_pointer(int mask, int x, int y, rfbClientPtr cl) {
   auto* viewer = static_cast<Viewer*>(cl->clientData);
   VncServer* server = server_of(cl);
   if (viewer == nullptr || server->view_only()) return;
-  server->queue({VncInput::Kind::motion, x, y});
+  // Viewers send the position with every button change: only a move is a motion.
+  if (x != viewer->x || y != viewer->y) server->queue({VncInput::Kind::motion, x, y});
+  viewer->x = x, viewer->y = y;
   for (const auto& b : kButtons) {
     if ((mask & b.bit) == (viewer->buttons & b.bit)) continue;
     server->queue({VncInput::Kind::button, x, y, b.button, (mask & b.bit) != 0});
