@@ -2,12 +2,12 @@
 # packages its purposes need (scripts/bootstrap, one list a purpose in
 # scripts/packages/), then configures and builds into build/:
 #   make run      run (+ window where a display is reachable, + console where a display
-#                 card is): the programs and their data, none of the tests; then runs
-#                 the test program
-#   make test     run window console test web docs: everything, twice (build/ and build-asan/),
+#                 card is, + vnc when asked: make run BEVEL_VNC=ON): the programs and
+#                 their data, none of the tests; then runs the test program
+#   make test     run window console vnc test web docs: everything, twice (build/ and build-asan/),
 #                 the whole suite
-#   make bench    run window console bench;  make fuzz: run window console fuzz;
-#   make package  run window console package
+#   make bench    run window console vnc bench;  make fuzz: run window console vnc fuzz;
+#   make package  run window console vnc package
 #   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
 #   make cross ARCH=arm64|armhf   the libraries, programs and memory-driver tests built
@@ -37,8 +37,10 @@ all: build
 DISPLAY_REACHABLE = $(if $(DISPLAY)$(WAYLAND_DISPLAY),yes)
 # The console driver likewise only where the machine has a display card to show on.
 CARD_PRESENT = $(if $(wildcard /dev/dri/card*),yes)
-RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window) $(if $(CARD_PRESENT),console)
-ALL_DRIVERS = window console
+# The vnc driver only when asked: make run BEVEL_VNC=ON.
+BEVEL_VNC ?=
+RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window) $(if $(CARD_PRESENT),console) $(if $(filter ON,$(BEVEL_VNC)),vnc)
+ALL_DRIVERS = window console vnc
 BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
@@ -46,12 +48,13 @@ bootstrap-test:
 	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web docs
 
 # make run's tree leaves the tests (and, with no display, the sdl driver; with no
-# display card, the console driver) out when it is the first to configure build/; a
-# build/ that make test configured keeps them, and make run builds only its own targets.
+# display card, the console driver; unless asked, the vnc driver) out when it is the
+# first to configure build/; a build/ that make test configured keeps them, and make run builds only its own targets.
 CONFIGURED = $(wildcard $(BUILD)/CMakeCache.txt)
 RUN_CONFIGURE_FLAGS = $(if $(CONFIGURED),,-DBEVEL_BUILD_TESTS=OFF) \
   $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(CONFIGURED),,-DBEVEL_SDL=OFF)) \
-  $(if $(CARD_PRESENT),-DBEVEL_CONSOLE=ON,$(if $(CONFIGURED),,-DBEVEL_CONSOLE=OFF))
+  $(if $(CARD_PRESENT),-DBEVEL_CONSOLE=ON,$(if $(CONFIGURED),,-DBEVEL_CONSOLE=OFF)) \
+  $(if $(filter ON,$(BEVEL_VNC)),-DBEVEL_VNC=ON,$(if $(CONFIGURED),,-DBEVEL_VNC=OFF))
 programs: bootstrap
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
 	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
@@ -138,7 +141,7 @@ PACKAGE_BUILD ?= build-package
 package:
 	@$(BOOTSTRAP) run $(ALL_DRIVERS) package
 	@scripts/step "configure: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/configure.log \
-	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DBEVEL_CONSOLE=ON -DCMAKE_BUILD_TYPE=Release \
+	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DBEVEL_CONSOLE=ON -DBEVEL_VNC=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@scripts/step "package: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/cpack.log \

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,17 @@
 #include "bevel/detail/kit.h"
 
 namespace bevel::kit {
+
+// ---------------------------------------------------------------------------
+// What the vnc driver (or a mirror=vnc beside another driver) serves on, and to whom.
+// ---------------------------------------------------------------------------
+struct VncOptions {
+  std::string listen = "127.0.0.1";  // a numeric IPv4 or IPv6 address: loopback unless asked
+  int port = 5900;                   // 1..65535
+  std::string password_file;         // empty: no password asked
+  bool view_only = false;            // viewers' pointer and keys are ignored
+  int clients = 4;                   // viewers served at once, 1..64
+};
 
 // ---------------------------------------------------------------------------
 // BEVEL_DRIVER, parsed: "sdl 800x600x256 scale=2 fullscreen",
@@ -39,6 +51,8 @@ struct DriverOptions {
   int vt = 0;            // vt=N: the virtual terminal to show on (0: its own, or the one that shows)
   std::string title;     // title=NAME: the window's title; the kit fills in the program's
                          // name when the setting gives none
+  VncOptions vnc;        // listen=, port=, password-file=, view-only, clients=
+  bool mirror_vnc = false;  // mirror=vnc[:WORD,WORD...]: the frame served beside this driver
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
   std::string locale;      // the character locale then (LC_ALL, LC_CTYPE or LANG; empty: none)
@@ -48,6 +62,8 @@ struct DriverOptions {
 // setting's name: the caller adds it). Pure: no environment, no output. Driver names
 // are those of the driver table.
 bool parse_driver_options(std::string_view text, DriverOptions* out, std::string* error);
+
+class FrameRgb;  // kit/drivers/common/frame_rgb.h
 
 // ---------------------------------------------------------------------------
 // The driver.
@@ -92,6 +108,27 @@ class Driver {
   // The program named itself (GrSetWindowTitle): a driver that shows a window
   // titles it so from now on, the open window too. Drivers without one ignore it.
   virtual void set_title(const std::string& title) { (void)title; }
+  // A driver with a mirror beside it (mirror=vnc) shares one conversion of an indexed
+  // frame with it: before a presentation the kit asks both whether they would show
+  // 0x00RRGGBB pixels now (a display of that format; a mirror with viewers), and if
+  // either would, converts what changed once and presents through present_rgb(),
+  // where `rgb` holds the whole frame so converted and rgb.changed() the spans that
+  // changed since its last take. A driver that takes none presents as usual.
+  virtual bool wants_rgb() { return false; }
+  virtual void present_rgb(const FrameRgb& rgb) {
+    (void)rgb;
+    present();
+  }
+
+  // Callable from any thread: a wait in pump() under way (or the next one) returns
+  // soon, posted events or not, so that the kit can take input that came elsewhere
+  // (a mirror's viewers). A driver that never waits needs nothing here.
+  virtual void wake() {}
+
+  // For a driver that serves beside another one (a mirror): `wake` is to be called,
+  // from any thread, whenever input for the kit arrives, so that the other driver's
+  // wait ends. Drivers that are never mirrors ignore it.
+  virtual void set_waker(std::function<void()> wake) { (void)wake; }
 };
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // BEVEL_DRIVER's words: a driver of the table, a mode size, and the drivers' options.
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <vector>
 
@@ -69,7 +71,70 @@ bool parse_name_value(std::string_view w, size_t key_length, std::string* out, s
   return true;
 }
 
-bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
+bool bounded_int(std::string_view w, size_t key_length, int low, int high, int* out, std::string* error) {
+  std::string_view value = w.substr(key_length + 1);
+  if (!to_int(value, out) || *out < low || *out > high) {
+    *error = "bad " + std::string(w.substr(0, key_length)) + " " + quoted(value) + " (" + std::to_string(low) +
+             " to " + std::to_string(high) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool numeric_address(const std::string& a) {
+  unsigned char bytes[16];
+  return inet_pton(AF_INET, a.c_str(), bytes) == 1 || inet_pton(AF_INET6, a.c_str(), bytes) == 1;
+}
+
+// The vnc driver's words (also those of mirror=vnc:...). false when `w` is none of
+// them; *error is set when it is one but its value is bad.
+bool parse_vnc_word(std::string_view w, VncOptions* v, std::string* error) {
+  if (w == "view-only") {
+    v->view_only = true;
+    return true;
+  }
+  if (w.starts_with("port=")) return bounded_int(w, 4, 1, 65535, &v->port, error);
+  if (w.starts_with("clients=")) return bounded_int(w, 7, 1, 64, &v->clients, error);
+  if (w.starts_with("password-file=")) return parse_name_value(w, 13, &v->password_file, error);
+  if (w.starts_with("listen=")) {
+    if (!parse_name_value(w, 6, &v->listen, error)) return false;
+    if (numeric_address(v->listen)) return true;
+    *error = "bad listen " + quoted(v->listen) + " (a numeric address: 127.0.0.1, 0.0.0.0, ::1, 192.168.1.5...)";
+    return false;
+  }
+  return false;
+}
+
+bool is_vnc_word(std::string_view w) {
+  return w == "view-only" || w.starts_with("port=") || w.starts_with("clients=") ||
+         w.starts_with("password-file=") || w.starts_with("listen=");
+}
+
+// mirror=vnc or mirror=vnc:WORD,WORD... with the vnc driver's words.
+bool parse_mirror(std::string_view w, DriverOptions* o, std::string* error) {
+  std::string_view value = w.substr(7);
+  if (value != "vnc" && !value.starts_with("vnc:")) {
+    *error = "bad mirror " + quoted(value) + " (mirror=vnc, or mirror=vnc:port=5901,view-only...)";
+    return false;
+  }
+  o->mirror_vnc = true;
+  std::string_view rest = value.size() > 4 ? value.substr(4) : std::string_view{};
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view sub = rest.substr(0, comma);
+    if (!is_vnc_word(sub)) {
+      *error = "unknown word " + quoted(sub) + " in mirror=vnc: (listen=ADDR, port=N, password-file=PATH, " +
+               "view-only, clients=N)";
+      return false;
+    }
+    if (!parse_vnc_word(sub, &o->vnc, error)) return false;
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  return true;
+}
+
+bool parse_word(std::string_view w, DriverOptions* o, bool* vnc_words, std::string* error) {
   if (const DriverEntry* e = find_driver(w)) {
     if (!o->name.empty()) {
       *error = "two drivers named (" + o->name + " and " + e->name + ")";
@@ -111,9 +176,15 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
     return true;
   }
   if (w.starts_with("title=")) return parse_name_value(w, 5, &o->title, error);
+  if (w.starts_with("mirror=")) return parse_mirror(w, o, error);
+  if (is_vnc_word(w)) {
+    *vnc_words = true;
+    return parse_vnc_word(w, &o->vnc, error);
+  }
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
   *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
-           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; title=NAME; verbose)";
+           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; title=NAME; " +
+           "verbose; mirror=vnc; the vnc driver's listen=ADDR, port=N, password-file=PATH, view-only, clients=N)";
   return false;
 }
 
@@ -121,13 +192,24 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
 
 bool parse_driver_options(std::string_view text, DriverOptions* out, std::string* error) {
   *out = DriverOptions{};
+  bool vnc_words = false;
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     size_t start = i;
     while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
     if (start == i) break;
-    if (!parse_word(text.substr(start, i - start), out, error)) return false;
+    if (!parse_word(text.substr(start, i - start), out, &vnc_words, error)) return false;
+  }
+  if (out->mirror_vnc && out->name == "vnc") {
+    *error = "mirror=vnc on the vnc driver itself (its own words say where it serves)";
+    return false;
+  }
+  if (vnc_words && out->name != "vnc") {
+    *error = out->mirror_vnc ? "the vnc words go after mirror=vnc: (mirror=vnc:port=5901,view-only)"
+                             : "listen=, port=, password-file=, view-only and clients= are the vnc driver's words: "
+                               "name vnc, or give them to a mirror (mirror=vnc:port=5901,view-only)";
+    return false;
   }
   return true;
 }

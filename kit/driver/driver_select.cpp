@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/core/screen.h"
+#include "kit/driver/mirrored_driver.h"
 
 namespace bevel::kit {
 namespace {
@@ -36,6 +37,20 @@ std::unique_ptr<Driver> make_fallback(const DriverOptions& o) {
   return d;
 }
 
+// mirror=vnc: the vnc driver beside the chosen one, with the mirror's words.
+std::unique_ptr<Driver> with_mirror(std::unique_ptr<Driver> d, const DriverOptions& o) {
+  if (!o.mirror_vnc) return d;
+  const DriverEntry* vnc = find_driver("vnc");
+  DriverOptions mirror = o;
+  mirror.name = "vnc";
+  mirror.input_path.clear();
+  std::string error;
+  auto m = vnc != nullptr ? vnc->create(mirror, &error) : nullptr;
+  if (vnc == nullptr) error = "this build has no vnc driver";
+  if (m == nullptr) fatal(1, "bevel: BEVEL_DRIVER asks for mirror=vnc, but " + error);
+  return make_mirrored_driver(std::move(d), std::move(m), !o.vnc.view_only);
+}
+
 std::unique_ptr<Driver> choose_driver(const DriverOptions& o, const DriverEntry** chosen) {
   std::string error;
   if (!o.name.empty()) {
@@ -63,7 +78,8 @@ std::unique_ptr<Driver> choose_driver(const DriverOptions& o, const DriverEntry*
 Driver& driver() {
   if (active == nullptr) {
     DriverHolder& h = holder();
-    h.driver = choose_driver(options_for_new_driver(), &h.entry);
+    const DriverOptions o = options_for_new_driver();
+    h.driver = with_mirror(choose_driver(o, &h.entry), o);
     active = h.driver.get();
   }
   return *active;
@@ -76,7 +92,8 @@ bool fall_back_to_memory(const std::string& why) {
   if (active == nullptr || !driver_options().name.empty() || h.entry == &fallback_driver()) return false;
   std::fprintf(stderr, "bevel: the %s driver cannot show the picture: %s; running on the %s driver, which shows nothing\n",
                active->name(), why.c_str(), fallback_driver().name);
-  h.driver = make_fallback(options_for_new_driver());
+  const DriverOptions o = options_for_new_driver();
+  h.driver = with_mirror(make_fallback(o), o);
   h.entry = &fallback_driver();
   active = h.driver.get();
   return true;

@@ -10,6 +10,7 @@ extern const DriverEntry web_driver_entry;
 #else
 extern const DriverEntry sdl_driver_entry;
 extern const DriverEntry console_driver_entry;
+extern const DriverEntry vnc_driver_entry;
 #endif
 
 namespace {
@@ -20,6 +21,7 @@ const DriverEntry* const kDrivers[] = {
 #else
     &sdl_driver_entry,
     &console_driver_entry,
+    &vnc_driver_entry,
 #endif
     &memory_driver_entry,
 };

@@ -68,6 +68,7 @@ struct Input {
   int32_t time = 0;  // the driver's clock at the latest input
   // Queues.
   uint64_t next_order = 0;
+  uint64_t posted = 0;  // kit_post_* calls, for a wait that serves two drivers
   Ring<QueuedEvent, MOUSE_QUEUE_SIZE> events;
   Ring<QueuedEvent, KEY_QUEUE_SIZE> keys;
   int lost_events = 0;

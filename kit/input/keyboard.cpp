@@ -19,6 +19,7 @@ bool queue_key(int key, int kbstat, int32_t time, bool from_driver) {
 }
 
 void kit_post_key(int key, int kbstat, int32_t time) {
+  ++input().posted;
   input().kbstat = kbstat;
   queue_key(key, kbstat, time, true);
 }

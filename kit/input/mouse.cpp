@@ -138,6 +138,7 @@ void mouse_take_down() {
 
 void kit_post_motion(int x, int y, int32_t time) {
   Input& in = input();
+  ++in.posted;
   in.time = time;
   move_mouse(x, y);
   if (!in.initialised) return;
@@ -146,6 +147,7 @@ void kit_post_motion(int x, int y, int32_t time) {
 
 void kit_post_button(int x, int y, int button, bool down, int32_t time) {
   Input& in = input();
+  ++in.posted;
   in.time = time;
   move_mouse(x, y);
   int kind = button_kind(button, down);

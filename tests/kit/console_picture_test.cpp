@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/console/console_picture.h"
 
 namespace {
@@ -122,6 +123,33 @@ TEST(ConsolePicture, ConversionMatchesTheReferenceScaledCentredAndCut) {
             << r.fw << "x" << r.fh << "x" << r.bpp << " on " << r.sw << "x" << r.sh << " at " << x << "," << y;
       }
     }
+  }
+}
+
+// Beside a mirror the kit converts the frame once (FrameRgb) and the console copies
+// those pixels: the screen must come out as through its own table.
+TEST(ConsolePicture, TheKitsConversionCopiedMatchesTheTable) {
+  struct Row {
+    int fw, fh, sw, sh;
+  };
+  const Row rows[] = {{7, 5, 23, 17}, {16, 9, 16, 9}, {20, 12, 15, 10}, {5, 4, 50, 9}};
+  Rgb palette[256];
+  std::vector<uint32_t> table(256);
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    table[i] = uint32_t(palette[i].r) << 16 | uint32_t(palette[i].g) << 8 | palette[i].b;
+  }
+  for (const Row& r : rows) {
+    Frame f(r.fw, r.fh, 1);
+    FrameRgb rgb;
+    rgb.take(f.frame, palette);
+    const Placement p = place_frame(r.fw, r.fh, r.sw, r.sh);
+    Buffer through_table(r.sw, r.sh), copied(r.sw, r.sh);
+    convert_rows(through_table.target(), f.frame, p, PixelTable{table.data(), 1}, 0, r.fh);
+    // A table of black beside the rows: the copy must take the rows.
+    const std::vector<uint32_t> black(256, 0);
+    convert_rows(copied.target(), f.frame, p, PixelTable{black.data(), 1, &rgb}, 0, r.fh);
+    EXPECT_EQ(copied.bytes, through_table.bytes) << r.fw << "x" << r.fh << " on " << r.sw << "x" << r.sh;
   }
 }
 

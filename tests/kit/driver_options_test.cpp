@@ -88,12 +88,63 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"vt=tty1", "bad vt"},
       {"compose=", "bad compose"},
       {"title=", "bad title \"\""},
+      {"vnc port=0", "bad port \"0\" (1 to 65535)"},
+      {"vnc port=65536", "bad port"},
+      {"vnc clients=0", "bad clients"},
+      {"vnc clients=65", "bad clients"},
+      {"vnc listen=localhost", "bad listen \"localhost\" (a numeric address"},
+      {"vnc listen=", "bad listen"},
+      {"vnc password-file=", "bad password-file"},
+      {"sdl port=5901", "are the vnc driver's words"},
+      {"view-only", "are the vnc driver's words"},
+      {"sdl mirror=vnc port=5901", "go after mirror=vnc:"},
+      {"vnc mirror=vnc", "mirror=vnc on the vnc driver itself"},
+      {"sdl mirror=web", "bad mirror \"web\""},
+      {"sdl mirror=vncx", "bad mirror"},
+      {"memory mirror=vnc:fullscreen", "unknown word \"fullscreen\" in mirror=vnc:"},
+      {"memory mirror=vnc:port=5901,,view-only", "unknown word \"\" in mirror=vnc:"},
+      {"memory mirror=vnc:port=x", "bad port"},
   };
   for (const Row& r : rows) {
     DriverOptions o;
     std::string error;
     EXPECT_FALSE(parse_driver_options(r.text, &o, &error)) << r.text;
     EXPECT_NE(error.find(r.says), std::string::npos) << r.text << " gave: " << error;
+  }
+}
+
+// The vnc driver's words, on the driver itself and after mirror=vnc:.
+TEST(DriverOptions, VncWords) {
+  struct Row {
+    const char* text;
+    std::string name;
+    bool mirror;
+    std::string listen;
+    int port, clients;
+    std::string password_file;
+    bool view_only;
+  };
+  const Row rows[] = {
+      {"vnc", "vnc", false, "127.0.0.1", 5900, 4, "", false},
+      {"vnc listen=0.0.0.0 port=5901 clients=1 view-only password-file=/etc/pw", "vnc", false, "0.0.0.0", 5901, 1,
+       "/etc/pw", true},
+      {"vnc listen=::1 port=65535 clients=64", "vnc", false, "::1", 65535, 64, "", false},
+      {"sdl mirror=vnc", "sdl", true, "127.0.0.1", 5900, 4, "", false},
+      {"mirror=vnc:port=5901,view-only", "", true, "127.0.0.1", 5901, 4, "", true},
+      {"memory mirror=vnc:listen=192.168.1.5,password-file=pw,clients=2", "memory", true, "192.168.1.5", 5900, 2,
+       "pw", false},
+  };
+  for (const Row& r : rows) {
+    DriverOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_driver_options(r.text, &o, &error)) << r.text << ": " << error;
+    EXPECT_EQ(o.name, r.name) << r.text;
+    EXPECT_EQ(o.mirror_vnc, r.mirror) << r.text;
+    EXPECT_EQ(o.vnc.listen, r.listen) << r.text;
+    EXPECT_EQ(o.vnc.port, r.port) << r.text;
+    EXPECT_EQ(o.vnc.clients, r.clients) << r.text;
+    EXPECT_EQ(o.vnc.password_file, r.password_file) << r.text;
+    EXPECT_EQ(o.vnc.view_only, r.view_only) << r.text;
   }
 }
 

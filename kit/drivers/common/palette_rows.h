@@ -98,4 +98,15 @@ inline void convert_direct_row_scaled(uint32_t* out, const uint16_t* in, int n, 
   }
 }
 
+// Pixels already converted (0x00RRGGBB), each `scale` times side by side.
+inline void copy_rgb_row_scaled(uint32_t* out, const uint32_t* in, int n, int scale) {
+  if (scale == 1) {
+    std::memcpy(out, in, size_t(n) * 4);
+    return;
+  }
+  for (int x = 0; x < n; ++x) {
+    for (int k = 0; k < scale; ++k) *out++ = in[x];
+  }
+}
+
 }  // namespace bevel::kit

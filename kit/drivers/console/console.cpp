@@ -8,6 +8,7 @@
 // and page-flipped at the vertical blank, so a picture never shows half drawn. The
 // pointer sits on the cursor plane where the device has one, so moving it costs no
 // conversion; else it is laid into the buffer after the rows under it.
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "kit/drivers/console/console_kms.h"
 #include "kit/drivers/console/console_picture.h"
 #include "kit/drivers/common/palette_table.h"
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/shown_frame.h"
 #include "kit/drivers/console/console_vt.h"
 
@@ -86,8 +88,33 @@ KeyboardNames system_keyboard() {
 class ConsoleDriver final : public Driver {
  public:
   ConsoleDriver(const DriverOptions& options, KeyboardNames keyboard)
-      : options_(options), keyboard_names_(std::move(keyboard)) {}
-  ~ConsoleDriver() override { close(); }
+      : options_(options), keyboard_names_(std::move(keyboard)) {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  }
+  ~ConsoleDriver() override {
+    close();
+    for (int fd : wake_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // The scan-out buffers hold XRGB8888: beside a mirror, the kit's conversion is copied.
+  bool wants_rgb() override {
+    const GrFrame* frame = kit_frame();
+    return open_ && active_ && frame != nullptr && frame->bytes_per_pixel == 1;
+  }
+
+  void present_rgb(const FrameRgb& rgb) override {
+    rgb_ = rgb.width() == place_.frame_w ? &rgb : nullptr;
+    present();
+    rgb_ = nullptr;
+  }
+
+  // A byte down the wake pipe ends the wait (from any thread).
+  void wake() override {
+    const char byte = 1;
+    if (wake_[1] >= 0) (void)!write(wake_[1], &byte, 1);
+  }
 
   const char* name() const override { return "console"; }
 
@@ -152,9 +179,10 @@ class ConsoleDriver final : public Driver {
     present();
     if (open_ && !started_) start_devices();
     const int64_t start = now_ms();
+    woken_ = false;
     int posted = read_input();
     // A signal asking the program to end interrupts the poll: the wait returns.
-    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested() && !woken_) {
       int wait = -1;
       if (timeout_ms > 0) {
         wait = int(timeout_ms - (now_ms() - start));
@@ -344,7 +372,7 @@ class ConsoleDriver final : public Driver {
 
   PixelTable pixel_table(const GrFrame& frame) const {
     if (frame.bytes_per_pixel == 2) return {palette_.direct(), 2};
-    return {palette_.cells(), 1};
+    return {palette_.cells(), 1, rgb_};
   }
 
   // Compares the frame and the palette with what was last converted; the band of
@@ -389,7 +417,7 @@ class ConsoleDriver final : public Driver {
 
   // Waits up to wait_ms (-1: for ever) for any of the devices; the kit events posted.
   int wait_and_read(int wait_ms) {
-    pollfd fds[6];
+    pollfd fds[7];
     int n = 0;
     auto watch = [&](int fd) {
       if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
@@ -400,6 +428,7 @@ class ConsoleDriver final : public Driver {
     watch(kms_.is_open() ? kms_.fd() : -1);
     watch(kms_.is_open() ? kms_.hotplug_fd() : -1);
     watch(vt_.taken() ? vt_.wake_fd() : -1);
+    watch(wake_[0]);
     const int r = poll(fds, nfds_t(n), wait_ms);
     if (r < 0) {
       if (errno == EINTR) return 0;
@@ -417,6 +446,11 @@ class ConsoleDriver final : public Driver {
         display_changed();
       } else if (vt_.taken() && fds[i].fd == vt_.wake_fd()) {
         switch_vt();
+      } else if (fds[i].fd == wake_[0]) {
+        char buf[64];
+        while (read(wake_[0], buf, sizeof buf) > 0) {
+        }
+        woken_ = true;
       }
     }
     posted += read_input();
@@ -551,6 +585,9 @@ class ConsoleDriver final : public Driver {
   }
 
   DriverOptions options_;
+  int wake_[2] = {-1, -1};  // wake(): another thread ends the wait
+  const FrameRgb* rgb_ = nullptr;  // the kit's conversion, during present_rgb
+  bool woken_ = false;
   KeyboardNames keyboard_names_;
   VtManners vt_;
   KmsOutput kms_;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/drivers/common/frame_rgb.h"
+
 namespace bevel::kit {
 namespace {
 
@@ -33,6 +35,17 @@ void convert_row_as_bytes(uint32_t* out, const Pixel* in, int n, int scale, cons
 void visible_columns(const Placement& p, int* first, int* last) {
   *first = std::max(0, floor_div(-p.x + p.scale - 1, p.scale));
   *last = std::min(p.frame_w, floor_div(p.screen_w - p.x, p.scale));
+}
+
+// A row of the shared 0x00RRGGBB conversion, each pixel stored as its bytes.
+void copy_row(uint32_t* out, const uint32_t* in, int first, int last, int scale) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (scale == 1) {
+      std::memcpy(out + first, in + first, size_t(last - first) * 4);
+      return;
+    }
+  }
+  for (int x = first; x < last; ++x) std::fill(out + x * scale, out + (x + 1) * scale, le_word(in[x]));
 }
 
 }  // namespace
@@ -74,7 +87,9 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
       if (sy < 0 || sy >= t.height) continue;
       // Only the visible columns [x0, x1) are written, from the screen pixel of x0 on.
       uint32_t* out = t.row(sy) + (p.x + x0 * p.scale);
-      if constexpr (std::endian::native == std::endian::big) {
+      if (pixels.rgb != nullptr) {
+        copy_row(t.row(sy) + p.x, pixels.rgb->row(y), x0, x1, p.scale);
+      } else if constexpr (std::endian::native == std::endian::big) {
         // The table holds the formats' values: each is stored as its bytes.
         if (pixels.bytes_per_pixel == 1) {
           convert_row_as_bytes(out, in + x0, x1 - x0, p.scale, pixels.table, 0xFFu);

@@ -38,10 +38,15 @@ struct Target {
   uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(pixels + size_t(y) * pitch); }
 };
 
-// How frame pixels become XRGB8888: 256 entries for palette frames, 32768 for RGB555.
+class FrameRgb;
+
+// How frame pixels become XRGB8888: 256 entries for palette frames, 32768 for RGB555;
+// or, where the kit has converted the frame already (for this driver and its mirror),
+// the converted rows, copied as they are.
 struct PixelTable {
   const uint32_t* table = nullptr;
   int bytes_per_pixel = 1;
+  const FrameRgb* rgb = nullptr;
 };
 
 // Converts frame rows [first, first + count) into the target, each frame pixel a

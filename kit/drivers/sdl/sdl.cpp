@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kit/driver/driver.h"
+#include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
@@ -120,13 +121,21 @@ class SdlDriver final : public Driver {
 
   bool has_mouse() override { return true; }
 
+  // SDL's event queue takes events from any thread: a user event ends the wait.
+  void wake() override {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+
   void pump(int timeout_ms) override {
     present();
     const Uint32 start = SDL_GetTicks();
+    woken_ = false;
     int posted = drain();
     // The wait goes in slices, so that a signal asking the program to end is seen:
     // SDL's own wait sleeps through it.
-    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested() && !woken_) {
       int slice = kStopCheckMs;
       if (timeout_ms > 0) {
         const int left = timeout_ms - int(SDL_GetTicks() - start);
@@ -161,6 +170,19 @@ class SdlDriver final : public Driver {
   void set_title(const std::string& title) override {
     title_ = title;
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
+
+  // 0x00RRGGBB is what the texture holds, and what a window surface of X11's usual
+  // format does: there the kit's conversion (shared with a mirror) is copied.
+  bool wants_rgb() override {
+    return window_ != nullptr && palette_.direct() == nullptr &&
+           (path_ == Path::texture || (surface_ != nullptr && surface_format_ == SDL_PIXELFORMAT_RGB888));
+  }
+
+  void present_rgb(const FrameRgb& rgb) override {
+    rgb_ = rgb.width() == width_ && wants_rgb() ? &rgb : nullptr;
+    present();
+    rgb_ = nullptr;
   }
 
  private:
@@ -269,7 +291,9 @@ class SdlDriver final : public Driver {
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
       const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
-      if (bpp == 1 && scale == 1 && streamed) {
+      if (rgb_ != nullptr) {
+        copy_rgb_row_scaled(row, rgb_->row(area.y + y) + area.x, area.w, scale);
+      } else if (bpp == 1 && scale == 1 && streamed) {
         convert_indexed_row_streamed(row, in, area.w, table);
       } else if (bpp == 1 && scale == 1) {
         convert_indexed_row(row, in, area.w, table);
@@ -496,6 +520,9 @@ class SdlDriver final : public Driver {
     switch (event.type) {
       case SDL_QUIT:
         kit_end_program(0, "");
+      case SDL_USEREVENT:
+        woken_ = true;
+        return 0;
       case SDL_WINDOWEVENT:
         // Uncovered, resized, entered or left: the picture (and whether the arrow
         // belongs on it) must be shown again. A new size makes a new window surface.
@@ -553,7 +580,9 @@ class SdlDriver final : public Driver {
   ShownFrame shown_frame_;
   PaletteTable palette_;  // frame pixel -> target pixel
   Pointer shown_pointer_;
+  const FrameRgb* rgb_ = nullptr;  // the kit's conversion, during present_rgb
   bool rerender_ = true;
+  bool woken_ = false;
 };
 
 void set_hints() {

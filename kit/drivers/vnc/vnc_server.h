@@ -1,0 +1,106 @@
+// The RFB server of the vnc driver, on libvncserver: a framebuffer that viewers are
+// served from, and their pointer and keys queued for the program's thread.
+//
+// libvncserver runs every viewer on threads of its own (one reading, one sending), so
+// a viewer that stalls, leaves or sends garbage only ever holds up its own threads:
+// the program's thread writes the framebuffer and marks what changed, which takes a
+// lock for a moment and never waits on a socket.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/driver/driver.h"
+
+typedef struct _rfbScreenInfo* rfbScreenInfoPtr;
+typedef struct _rfbClientRec* rfbClientPtr;
+
+namespace bevel::kit {
+
+// What a viewer sent, for the program's thread.
+struct VncInput {
+  enum class Kind : uint8_t { motion, button, key } kind;
+  int x = 0, y = 0;
+  int button = 0;  // M_LEFT, M_RIGHT, M_MIDDLE
+  bool down = false;
+  int key = 0, kbstat = 0;
+};
+
+// The password of a password file: its first line. false with *error naming the file
+// and what is wrong (never the password): not a regular file, readable by others
+// than its owner, empty, or too long to be a password.
+bool read_vnc_password(const std::string& path, std::string* password, std::string* error);
+
+class VncServer {
+ public:
+  VncServer();
+  ~VncServer();
+  VncServer(const VncServer&) = delete;
+  VncServer& operator=(const VncServer&) = delete;
+
+  // Serves a width x height framebuffer of 32-bit 0x00RRGGBB pixels (bytes_per_pixel
+  // 4) or of RGB555 (2) on the options' address and port. false with *error.
+  bool start(const VncOptions& options, const std::string& password, int width, int height, int bytes_per_pixel,
+             bool verbose, std::string* error);
+  // Disconnects every viewer and stops listening. Safe when not started.
+  void stop();
+  bool started() const { return screen_ != nullptr; }
+
+  // The framebuffer, rows packed (width * bytes_per_pixel bytes each).
+  uint8_t* pixels() { return pixels_.data(); }
+  size_t row_bytes() const { return row_bytes_; }
+
+  // Columns [x0, x1) of row y changed, or a w x h area at (x, y); send_changed()
+  // sends what was added since its last call to every viewer.
+  void add_changed(int y, int x0, int x1);
+  void add_changed_area(int x, int y, int w, int h);
+  void send_changed();
+
+  // Viewers connected now, and whether one joined since the last call (it is owed
+  // the whole frame).
+  int viewers() const { return viewers_.load(); }
+  bool take_joined() { return joined_.exchange(false); }
+  bool joined_pending() const { return joined_.load(); }
+
+  // Input queued by viewers since the last call, oldest first.
+  std::vector<VncInput> take_input();
+  // A descriptor that polls readable while input (or a new viewer) is waiting;
+  // take_input() (and take_joined()) empty it.
+  int wake_fd() const { return wake_[0]; }
+  // Called, from a viewer's thread, after input is queued or a viewer joined.
+  void set_waker(std::function<void()> wake) { waker_ = std::move(wake); }
+  // Makes wake_fd() readable, from any thread.
+  void wake();
+
+  // Called from the viewers' threads (kit/drivers/vnc/vnc_server.cpp's handlers).
+  bool admit();  // false: as many viewers as clients= allows are connected
+  void leave();
+  void queue(const VncInput& in);
+  bool view_only() const { return options_.view_only; }
+
+ private:
+  void drain_wake();
+
+  rfbScreenInfoPtr screen_ = nullptr;
+  std::vector<uint8_t> pixels_;
+  size_t row_bytes_ = 0;
+  int width_ = 0, height_ = 0;
+  VncOptions options_;
+  std::string password_;
+  char* password_list_[2] = {nullptr, nullptr};
+  std::string listen6_;
+  void* region_ = nullptr;  // sraRegion of what changed since the last send
+
+  std::atomic<int> viewers_{0};
+  std::atomic<bool> joined_{false};
+  std::mutex input_lock_;
+  std::vector<VncInput> input_;
+  std::function<void()> waker_;
+  int wake_[2] = {-1, -1};
+};
+
+}  // namespace bevel::kit
