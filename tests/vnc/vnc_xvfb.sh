@@ -34,7 +34,7 @@ same_as_memory14() {
 # --- mirror=vnc on the sdl driver -----------------------------------------------------
 port=$(free_port)
 start "$demo" "$work/sdl.log" BEVEL_DRIVER="sdl mirror=vnc:port=$port" BEVEL_SHOT="$work/sdl.png"
-launched_pid=$program_pid launched_log=$work/sdl.log
+launched_pid=$program_pid launched_log=$work/sdl.log window_title=$(basename "$demo")
 xvfb_window
 "$client" --script "$work/first" --until "$work/memory14.rgb" 127.0.0.1 "$port" >"$work/client.log" ||
   fail "mirror=vnc on sdl: the viewer's picture is not the memory driver's ($(cat "$work/client.log"); see $work)"
