@@ -1,11 +1,17 @@
 # The two set-up commands: `make run` and `make test`. Each first installs the Debian
 # packages its purposes need (scripts/bootstrap, one list a purpose in
 # scripts/packages/), then configures and builds into build/:
-#   make run      run (+ window where a display is reachable): the programs and their
-#                 data, none of the tests; then runs the test program
-#   make test     run window test web: everything, twice (build/ and build-asan/), the whole suite
-#   make bench    run window bench;  make fuzz: run window fuzz;  make package: run window package
+#   make run      run (+ window where a display is reachable, + console where a display
+#                 card is): the programs and their data, none of the tests; then runs
+#                 the test program
+#   make test     run window console test web docs: everything, twice (build/ and build-asan/),
+#                 the whole suite
+#   make bench    run window console bench;  make fuzz: run window console fuzz;
+#   make package  run window console package
+#   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
 #   make web      as make test (the pages take their fonts and glyph tables from build/)
+# The settings of the normal, sanitizer, bench, fuzz and web builds are the presets of
+# CMakePresets.json (cmake --preset NAME), which an IDE offers too.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,7 +22,7 @@ endif
 # CMake's own makefiles run make inside make: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all bootstrap bootstrap-test programs build build-asan run test bench fuzz package web web-run clean
+.PHONY: all bootstrap bootstrap-test programs build build-asan run test docs bench fuzz package web web-run clean
 
 all: build
 
@@ -24,18 +30,23 @@ all: build
 # picks it by the same test. Where none is, make run neither installs SDL2 nor builds
 # the driver.
 DISPLAY_REACHABLE = $(if $(DISPLAY)$(WAYLAND_DISPLAY),yes)
-RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window)
+# The console driver likewise only where the machine has a display card to show on.
+CARD_PRESENT = $(if $(wildcard /dev/dri/card*),yes)
+RUN_PURPOSES = run $(if $(DISPLAY_REACHABLE),window) $(if $(CARD_PRESENT),console)
+ALL_DRIVERS = window console
 BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@$(BOOTSTRAP) run window test web
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web docs
 
-# make run's tree leaves the tests (and, with no display, the sdl driver) out when it
-# is the first to configure build/; a build/ that make test configured keeps them,
-# and make run builds only its own targets.
-RUN_CONFIGURE_FLAGS = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_BUILD_TESTS=OFF) \
-  $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBEVEL_SDL=OFF))
+# make run's tree leaves the tests (and, with no display, the sdl driver; with no
+# display card, the console driver) out when it is the first to configure build/; a
+# build/ that make test configured keeps them, and make run builds only its own targets.
+CONFIGURED = $(wildcard $(BUILD)/CMakeCache.txt)
+RUN_CONFIGURE_FLAGS = $(if $(CONFIGURED),,-DBEVEL_BUILD_TESTS=OFF) \
+  $(if $(DISPLAY_REACHABLE),-DBEVEL_SDL=ON,$(if $(CONFIGURED),,-DBEVEL_SDL=OFF)) \
+  $(if $(CARD_PRESENT),-DBEVEL_CONSOLE=ON,$(if $(CONFIGURED),,-DBEVEL_CONSOLE=OFF))
 programs: bootstrap
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
 	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
@@ -48,13 +59,13 @@ WEB_PORT       ?= 0
 
 build: bootstrap-test
 	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
-	  cmake -S . -B $(BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON $(CMAKE_FLAGS) \
+	  cmake --preset normal -B $(BUILD) $(CMAKE_FLAGS) \
 	  -DBEVEL_WEB_PAGES_DIR=$(abspath $(WEB_BUILD)) -DBEVEL_WEB_TREE_DIR=$(abspath $(WEB_TREE))
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: bootstrap-test
 	@scripts/step "configure: $(ASAN_BUILD)/ (sanitizers)" $(ASAN_BUILD)/logs/configure.log \
-	  cmake -S . -B $(ASAN_BUILD) -DBEVEL_BUILD_TESTS=ON -DBEVEL_SDL=ON -DBEVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	  cmake --preset sanitizers -B $(ASAN_BUILD) $(CMAKE_FLAGS)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: programs
@@ -80,23 +91,32 @@ web: build
 web-run: web
 	@scripts/web-run $(WEB_BUILD) $(WEB_PORT)
 
+# The reference (Doxygen), into build/docs/reference/html/; any warning fails it.
+docs:
+	@$(BOOTSTRAP) run docs
+	@scripts/step "configure: $(BUILD)/" $(BUILD)/logs/configure.log \
+	  cmake -S . -B $(BUILD) $(RUN_CONFIGURE_FLAGS) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) --target bevel_docs
+	@echo "reference: $(BUILD)/docs/reference/html/index.html"
+
 # Benchmarks build in a Release tree of their own, so build/ keeps its build type.
 BENCH_BUILD ?= build-bench
 bench:
-	@$(BOOTSTRAP) run window bench
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) bench
 	@scripts/bench $(BENCH_BUILD)
 
 fuzz:
-	@$(BOOTSTRAP) run window fuzz
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) fuzz
 	@scripts/fuzz
 
-# Debian packages of the libraries (bevel-dev) and of the programs with their data
-# (bevel), from a Release tree of their own installed under /usr.
+# Debian packages of the libraries (bevel-dev), of the driver modules with the data
+# (bevel-runtime) and of the programs (bevel), from a Release tree of their own
+# installed under /usr.
 PACKAGE_BUILD ?= build-package
 package:
-	@$(BOOTSTRAP) run window package
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) package
 	@scripts/step "configure: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/configure.log \
-	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DCMAKE_BUILD_TYPE=Release \
+	  cmake -S . -B $(PACKAGE_BUILD) -DBEVEL_BUILD_TESTS=OFF -DBEVEL_SDL=ON -DBEVEL_CONSOLE=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@scripts/step "package: $(PACKAGE_BUILD)/" $(PACKAGE_BUILD)/logs/cpack.log \

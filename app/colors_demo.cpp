@@ -1,8 +1,5 @@
 // bevel-colors: a window and a colour selector to try from the keyboard. The
 // bottom line of the screen says which keys do what.
-#include <cstdio>
-
-#include "app/initialize.h"
 #include "bevel/window.h"
 
 namespace {
@@ -35,10 +32,8 @@ class SceneWindow : public Window {
 }  // namespace
 
 int main() {
-  if (initialize() != 1) {
-    std::fprintf(stderr, "bevel-colors: cannot open COLOR.DAT and PCOL.DAT in the current directory\n");
-    return 1;
-  }
+  // Worked by keys alone: a mouse is welcome but not needed.
+  if (!bevel::start({"bevel-colors", false})) return 1;
   SceneWindow scene;
   scene.cdraw();
   for (int key = getkey(); (key & 0xFF) != KEY_ESC; key = getkey()) {

@@ -1,9 +1,12 @@
 // bevel-kitdemo: a tour of the graphics kit on its own. Draws frames, fills and
-// lines, shows the pointer and marks every click until five clicks or Esc.
+// lines, shows the pointer and marks every click until five clicks or Esc. Without
+// a mouse it draws the scene, says so in one line and ends with status 1.
 //
 // The picture depends only on the mode's size and on where the clicks land, so a
 // scripted run on the memory driver and a real run of the same clicks produce the
 // same pixels: the end-to-end test relies on that.
+#include <cstdio>
+
 #include "bevel/kit.h"
 
 namespace {
@@ -147,7 +150,16 @@ int main() {
   GrClearScreen(palette.background);
   draw_frames(palette);
   draw_lines(palette);
-  if (MouseDetect()) run_clicks(palette);
+  // Without a mouse the clicks, the point of the demo, cannot happen: the scene
+  // stays drawn (and saved, with BEVEL_SHOT) and the run says why it stopped.
+  const bool mouse = MouseDetect() != 0;
+  if (mouse) run_clicks(palette);
   GrSetMode(3);
+  if (!mouse) {
+    std::fputs("bevel-kitdemo: no mouse: the display driver has no pointer device (connect a mouse or touch "
+               "screen; on the memory driver give BEVEL_INPUT an input script)\n",
+               stderr);
+    return 1;
+  }
   return 0;
 }

@@ -1,32 +1,22 @@
 #include "app/testrun.h"
 
-#include <cstdio>
+std::string test_run_count_line(int count) { return "Count = " + std::to_string(count) + "\n"; }
 
-#include "bevel/window.h"
-
-namespace {
-
-constexpr int presses = 15;
-
-}  // namespace
-
-void test_run(MouseEvent& event) {
-  Twindow window("Test Window", "cour", 20, 20);
+TestScene::ShownWindow::ShownWindow() : window("Test Window", "cour", 20, 20) {
   window.cdraw();
   window.print("Press a button\n");
+}
 
-  // Built after the window is drawn: its drawing clears the whole screen.
-  Button no(100, 250, 200, 350, "No", 1, 1, "times");
-  Button ok(100, 100, 200, 200, "Ok", 1, 1, "times");
-  ButtonList buttons;
-  buttons.insert(&ok);
-  buttons.insert(&no);
+TestScene::TestScene() : no_(100, 250, 200, 350, "No", 1, 1, "times"), ok_(100, 100, 200, 200, "Ok", 1, 1, "times") {
+  buttons_.insert(&ok_);
+  buttons_.insert(&no_);
+}
 
-  char text[32];
-  for (int count = presses; count > 0; --count) {
+void test_run(MouseEvent& event) {
+  TestScene scene;
+  for (int count = kTestRunPresses; count > 0; --count) {
     MouseGetEvent(M_BUTTON_DOWN, &event);
-    buttons.press(event.x, event.y);
-    std::snprintf(text, sizeof text, "Count = %d\n", count);
-    window.print(text);
+    scene.buttons().press(event.x, event.y);
+    scene.window().print(test_run_count_line(count).c_str());
   }
 }

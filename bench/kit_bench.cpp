@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 

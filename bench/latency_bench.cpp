@@ -20,6 +20,7 @@
 
 #include "app/initialize.h"
 #include "app/pointer.h"
+#include "app/testrun.h"
 #include "bevel/window.h"
 #include "kit/test_support.h"
 
@@ -170,14 +171,7 @@ void BM_press_ok(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
     Pointer pointer;  // the test program's mouse set-up: presses end a wait, keys do not
-    Twindow window("Test Window", "cour", 20, 20);
-    window.cdraw();
-    window.print("Press a button\n");
-    Button no(100, 250, 200, 350, "No", 1, 1, "times");
-    Button ok(100, 100, 200, 200, "Ok", 1, 1, "times");
-    ButtonList buttons;
-    buttons.insert(&ok);
-    buttons.insert(&no);
+    TestScene scene;
     feed.start();
     for (int i = 0; i < kEvents; ++i) {
       feed.add(button_event(true, 150, 150), true);
@@ -185,7 +179,7 @@ void BM_press_ok(benchmark::State& state) {
     }
     for (int i = 0; i < kEvents; ++i) {
       MouseGetEvent(M_BUTTON_DOWN, &pointer.event);
-      buttons.press(pointer.event.x, pointer.event.y);
+      scene.buttons().press(pointer.event.x, pointer.event.y);
     }
   }
   report(state);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/kit.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "bevel/window.h"
 #include "kit/test_support.h"
 

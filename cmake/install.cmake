@@ -1,17 +1,20 @@
 # Installs bevel like a library: the public headers as <bevel/NAME.h>, the layer
 # libraries with an exported CMake package (find_package(bevel)), bevel.pc, the
-# programs and their run-time files. Layers are picked up as they exist. Two
-# install components, which are also the two Debian packages (cmake/package.cmake):
-# "dev" (headers, libraries, CMake package, bevel.pc) and "programs" (the programs,
-# the font tools and their run-time data).
+# programs and their run-time files. Layers are picked up as they exist. Three
+# install components, which are also the three Debian packages (cmake/package.cmake):
+# "dev" (headers, libraries, CMake package, bevel.pc), "runtime" (the driver modules
+# and the run-time data every bevel program reads: colour files, fonts) and
+# "programs" (the programs and the font tools).
 include(CMakePackageConfigHelpers)
 
 set(BEVEL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bevel)
 
 # --- headers ---------------------------------------------------------------------
 # The public headers include each other as "bevel/NAME.h", in the tree and installed.
+# bevel/detail/ holds the layers' internals for one another, which no program
+# includes: it stays in the tree.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/bevel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT dev FILES_MATCHING PATTERN "*.h")
+  COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "detail" EXCLUDE)
 
 # --- libraries and the CMake package ----------------------------------------------
 set(bevel_libraries bevel_kit bevel_text bevel_toolkit bevel_all)
@@ -81,7 +84,9 @@ install(FILES ${PROJECT_BINARY_DIR}/bevelConfig.cmake ${PROJECT_BINARY_DIR}/beve
 # `cmake --install --prefix` puts it.
 file(RELATIVE_PATH BEVEL_PC_PREFIX_FROM_PCDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 string(REGEX REPLACE "/$" "" BEVEL_PC_PREFIX_FROM_PCDIR "${BEVEL_PC_PREFIX_FROM_PCDIR}")
-set(BEVEL_PC_LIBS "")
+# A program records the installed module folder in its run path, where the kit
+# looks for its driver modules (see kit/driver/driver_module.h).
+set(BEVEL_PC_LIBS " -Wl,-rpath,\${libdir}/bevel")
 foreach(target bevel_toolkit bevel_text bevel_kit)  # users before what they use
   string(APPEND BEVEL_PC_LIBS " -l${target}")
 endforeach()
@@ -98,4 +103,4 @@ foreach(dir app tools)
     endif()
   endforeach()
 endforeach()
-install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel COMPONENT programs)
+install(DIRECTORY ${BEVEL_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/bevel COMPONENT runtime)

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/test_fonts.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace fuzzing {
 

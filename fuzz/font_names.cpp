@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -18,7 +18,10 @@ set(BEVEL_FUZZ_LIBS_font_convert bevel_fntfile bevel_kit)
 # Adds the executable `exe` made of the target `name` and `driver_sources`.
 function(bevel_add_fuzz_executable exe name)
   add_executable(${exe} ${BEVEL_SOURCE_ROOT}/fuzz/${name}.cpp ${ARGN})
-  target_include_directories(${exe} PRIVATE ${BEVEL_SOURCE_ROOT}/include ${BEVEL_SOURCE_ROOT})
+  # The targets see their own headers, the font tools' (the .fnt codec and the
+  # converter they drive), the kit's test interface and, for the input script's
+  # target, the kit's reader of input scripts.
+  bevel_include_root(${exe} fuzz fuzz tools common kit/input/input_script.h ${BEVEL_KIT_TEST_INTERFACE})
   target_link_libraries(${exe} PRIVATE ${BEVEL_FUZZ_LIBS_${name}})
   if(name STREQUAL "font_convert")
     pkg_check_modules(BEVEL_FUZZ_FREETYPE REQUIRED IMPORTED_TARGET freetype2)

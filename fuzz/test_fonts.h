@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace fuzzing {
 

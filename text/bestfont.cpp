@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "common/le_bytes.h"
+#include "common/header_block.h"
 
 namespace {
 
@@ -31,27 +32,32 @@ bool usable(const FontDirEntry& e) {
   return e.height >= 1 && (e.fixed == 0 || e.width >= 1) && terminated(e.name) && terminated(e.family);
 }
 
-// Reads `count` entries into storage that grows with what the file really holds,
-// so a count larger than the file never makes the reader allocate for entries that
-// are not there. Empty when the file ends early or memory runs out.
-std::vector<FontDirEntry> read_entries(int handle, int count) {
+// Reads `count` entries, each decoded from its little-endian bytes, keeping only the
+// usable ones: storage grows with the entries the file really holds and the search
+// can use, so neither a count larger than the file nor a file padded with empty
+// entries makes the reader allocate for them. Empty when the file ends early or
+// memory runs out.
+std::vector<FontDirEntry> read_usable_entries(int handle, int count) {
+  const long remaining = _GrFileRemaining(handle);
+  if (remaining >= 0 && remaining / kEntrySize < count) return {};
   std::vector<FontDirEntry> entries;
   try {
-    while (static_cast<int>(entries.size()) < count) {
-      const int have = static_cast<int>(entries.size());
+    std::vector<uint8_t> raw(static_cast<size_t>(kReadChunk) * kEntrySize);
+    for (int have = 0; have < count;) {
       const int want = count - have < kReadChunk ? count - have : kReadChunk;
-      entries.resize(static_cast<size_t>(have + want));
-      if (_GrFileRead(handle, entries.data() + have, want * kEntrySize) != want * kEntrySize) return {};
+      if (_GrFileRead(handle, raw.data(), want * kEntrySize) != want * kEntrySize) return {};
+      for (int i = 0; i < want; ++i) {
+        FontDirEntry entry;
+        bevel::text::read_header_block(raw.data() + static_cast<size_t>(i) * kEntrySize, &entry);
+        if (usable(entry)) entries.push_back(entry);
+      }
+      have += want;
     }
   } catch (const std::bad_alloc&) {
     return {};
   }
+  entries.shrink_to_fit();
   return entries;
-}
-
-// Keeps only the usable entries.
-void drop_unusable(std::vector<FontDirEntry>& entries) {
-  std::erase_if(entries, [](const FontDirEntry& e) { return !usable(e); });
 }
 
 bool exact_fit(const FontDirEntry& e, int width, int height) {
@@ -92,8 +98,7 @@ int load_fontDB() {
   std::vector<FontDirEntry> entries;
   if (_GrFileRead(handle, head, 8) == 8 && bevel::le::u32(head) == GR_FONTDIR_MAGIC) {
     auto stated = static_cast<int32_t>(bevel::le::u32(head + 4));
-    if (stated >= 1 && stated <= INT_MAX / kEntrySize) entries = read_entries(handle, stated);
-    drop_unusable(entries);
+    if (stated >= 1 && stated <= INT_MAX / kEntrySize) entries = read_usable_entries(handle, stated);
   }
   _GrFileClose(handle);
   // A directory without one usable entry is treated like an empty one: it fails

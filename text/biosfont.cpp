@@ -1,7 +1,7 @@
 // The built-in fonts: the adapter's 8-pixel-wide glyph tables behind "@:" names.
 #include <cstring>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it would be overdrawn and kept still until the bracket ends.
 #pragma once
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 class CursorBracket {
  public:

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 Font* _GrDefaultFont = nullptr;
 

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 int _GrFileOpen(const char* name) {
   if (name == nullptr || *name == '\0') return -1;
@@ -45,7 +46,10 @@ long _GrFileRemaining(int handle) {
   off_t end = ::lseek(handle, 0, SEEK_END);
   if (here < 0 || end < 0) return -1;
   if (::lseek(handle, here, SEEK_SET) < 0) return -1;
-  return static_cast<long>(end - here);
+  // off_t is 64 bits on every target (the build asks for large-file offsets); a long
+  // is 32 bits on some, where a file of 2 GiB or more reports as much as a long holds.
+  const off_t left = end - here;
+  return left > LONG_MAX ? LONG_MAX : static_cast<long>(left);
 }
 
 void _GrFileClose(int handle) {

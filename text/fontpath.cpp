@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 char _GrFontPath[GR_FONTPATH_SIZE] = "";
 

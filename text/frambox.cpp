@@ -6,7 +6,7 @@
 
 #include "text/clamp.h"
 #include "text/cursorbracket.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 
@@ -14,12 +14,19 @@ struct Rect {
   int64_t x1, y1, x2, y2;
 };
 
+// Ring k's top and bottom lines, and its side columns above and below the interior's
+// rows (its part beside them is in the side boxes of draw_frame).
 void draw_ring(const Rect& in, int64_t k, const FrameColors& c) {
   int L = to_coord(in.x1 - k), R = to_coord(in.x2 + k);
   int T = to_coord(in.y1 - k), B = to_coord(in.y2 + k);
   GrHLine(L, R, T, c.topcolor);
-  GrVLine(L, to_coord(int64_t{T} + 1), to_coord(int64_t{B} - 1), c.leftcolor);
-  GrVLine(R, to_coord(int64_t{T} + 1), to_coord(int64_t{B} - 1), c.rightcolor);
+  if (k > 1) {
+    const int above = to_coord(in.y1 - 1), below = to_coord(in.y2 + 1);
+    GrVLine(L, to_coord(int64_t{T} + 1), above, c.leftcolor);
+    GrVLine(L, below, to_coord(int64_t{B} - 1), c.leftcolor);
+    GrVLine(R, to_coord(int64_t{T} + 1), above, c.rightcolor);
+    GrVLine(R, below, to_coord(int64_t{B} - 1), c.rightcolor);
+  }
   GrHLine(L, R, B, c.bottomcolor);
 }
 
@@ -36,6 +43,14 @@ void draw_frame(const Rect& in, int64_t width, const FrameColors& c) {
       {cx1 - in.x2, cx2 - in.x2},  // right
   }};
   std::sort(runs.begin(), runs.end());
+  // Beside the interior's rows every ring's column is its side's colour: one box a
+  // side there, row by row, instead of a column of single pixels a ring. (Each pixel
+  // of the frame belongs to one ring, so the order of the parts changes nothing.)
+  if (width >= 1) {
+    const int top = to_coord(in.y1), bottom = to_coord(in.y2);
+    GrFilledBox(to_coord(in.x1 - width), top, to_coord(in.x1 - 1), bottom, c.leftcolor);
+    GrFilledBox(to_coord(in.x2 + 1), top, to_coord(in.x2 + width), bottom, c.rightcolor);
+  }
   int64_t next = 1;
   for (auto [from, to] : runs) {
     from = std::max(from, next);

@@ -2,9 +2,10 @@
 #include <cstring>
 #include <limits>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "common/le_bytes.h"
 #include "common/fnt_limits.h"
+#include "common/header_block.h"
 
 namespace {
 
@@ -15,16 +16,7 @@ using bevel::le::u32;
 
 // Fills the header block fields of `f` from the 48 bytes at `b`.
 void parse_header_block(const uint8_t* b, Font* f) {
-  f->width = static_cast<int16_t>(u16(b));
-  f->height = static_cast<int16_t>(u16(b + 2));
-  f->firstchar = u16(b + 4);
-  f->lastchar = u16(b + 6);
-  f->fixed = static_cast<int16_t>(u16(b + 8));
-  f->builtin = static_cast<int16_t>(u16(b + 10));
-  f->baseline = static_cast<int16_t>(u16(b + 12));
-  f->underline = static_cast<int16_t>(u16(b + 14));
-  std::memcpy(f->name, b + 16, sizeof f->name);
-  std::memcpy(f->family, b + 32, sizeof f->family);
+  bevel::text::read_header_block(b, f);
   // Names stay NUL-terminated for every reader, whatever the file holds.
   f->name[sizeof f->name - 1] = '\0';
   f->family[sizeof f->family - 1] = '\0';
@@ -62,27 +54,31 @@ bool block_fits(const OpenFile& file, uint32_t blocksize, long needed) {
   return remaining < 0 || static_cast<long>(blocksize) <= remaining;
 }
 
-// Reads the glyph block of `blocksize` bytes into memory of its own, or null.
+// Reads the glyphs of a glyph block of `blocksize` bytes into memory of their own, or
+// null. Only the `needed` bytes the glyphs take are kept: a header may declare a block
+// of any size, and a sparse file may even hold it, but what lies past the glyphs is
+// never drawn.
 uint8_t* read_glyph_block(const OpenFile& file, uint32_t blocksize, long needed) {
   if (!block_fits(file, blocksize, needed)) return nullptr;
-  auto* block = static_cast<uint8_t*>(_GrMalloc(blocksize));
+  auto* block = static_cast<uint8_t*>(_GrMalloc(needed > 0 ? static_cast<size_t>(needed) : 1));
   if (block == nullptr) return nullptr;
-  if (!file.read(block, blocksize)) {
+  if (!file.read(block, needed)) {
     _GrFree(block);
     return nullptr;
   }
   return block;
 }
 
-// The record and its glyph block share one allocation.
+// The record and its glyphs share one allocation, sized by the glyphs (as above).
 Font* load_fixed(const OpenFile& file, const Font& head, uint32_t blocksize) {
   long count = head.lastchar - head.firstchar + 1;
   long glyphsize = glyph_bytes(head.width, head.height);
-  if (!block_fits(file, blocksize, glyphsize * count)) return nullptr;
-  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + blocksize));
+  const long needed = glyphsize * count;
+  if (!block_fits(file, blocksize, needed)) return nullptr;
+  auto* font = static_cast<Font*>(_GrMalloc(sizeof(Font) + static_cast<size_t>(needed)));
   if (font == nullptr) return nullptr;
   auto* block = reinterpret_cast<uint8_t*>(font + 1);
-  if (!file.read(block, blocksize)) {
+  if (!file.read(block, needed)) {
     _GrFree(font);
     return nullptr;
   }

@@ -1,7 +1,7 @@
 // The loaded-font list: newest first, one entry per resolved file name.
 #include <cstring>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

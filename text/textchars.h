@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 // Any character type other than word or attribute text counts as byte text.
 inline int char_type(int8_t chrtype) {

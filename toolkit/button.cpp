@@ -55,7 +55,7 @@ void Button::downcolor() {
 void Button::fdraw() {
   if (visible == 0) return;
   GrFramedBox(xx1, yy1, xx2, yy2, Graphic::MaxX / 100, &frame);
-  if (label_len > 0) GrDrawString(label.c_str(), label_len, text_x, text_y, &option);
+  if (label_len > 0) draw_label_inside(label, label_len, text_x, text_y, option, xx1, yy1, xx2, yy2);
 }
 
 void Button::press() {

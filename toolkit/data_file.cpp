@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 DataFile::DataFile(const char* name) : std::istream(nullptr) {
   // The font layer's open: only a regular file, and the open never waits (a FIFO).

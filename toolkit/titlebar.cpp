@@ -28,7 +28,7 @@ void Title_Bar::locate(int x1, int y1, int x2, int /*y2*/) {
 
 void Title_Bar::fdraw() {
   GrFilledBox(xx1, yy1, xx2, yy2, color);
-  GrDrawString(title.c_str(), title_len, text_x, text_y, &option);
+  draw_label_inside(title, title_len, text_x, text_y, option, xx1, yy1, xx2, yy2);
 }
 
 void Title_Bar::cdraw() {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "toolkit/run_failure.h"
 #include "toolkit/textdefaults.h"
 #include "bevel/window.h"
 
@@ -29,9 +30,7 @@ Twindow::Twindow(String title, String family, int width, int height)
       family(family),
       win(title) {
   // Without a font the grid is laid out with the default font the option holds.
-  if (GrFindBestFont(width, height, 0, this->family.c_str(), &option) == nullptr) {
-    mess_i("Null returned from GrFind", 0);
-  }
+  bevel::toolkit::choose_font(width, height, this->family, option, "Null returned from GrFind");
   setup();
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "toolkit/keysteps.h"
 #include "bevel/window.h"
 
@@ -43,10 +45,43 @@ void Window::add_yy1(int d) {
   fdraw();
 }
 
-void Window::move() {
-  run_key_loop(2, [this](int axis, int d) { axis == 0 ? add_xx1(d) : add_yy1(d); });
+namespace {
+
+// The step of `d` from `value` that stays within [lo, hi]; a value already outside
+// may still step back towards the range, never further out.
+int bounded_step(int value, int d, int lo, int hi) {
+  const int to = value + d;
+  if (d > 0 && to > hi) return std::max(value, hi) - value;
+  if (d < 0 && to < lo) return std::min(value, lo) - value;
+  return d;
 }
 
+}  // namespace
+
+int Window::min_width() { return Graphic::MaxX / 8; }
+
+int Window::min_height() { return 2 * (Graphic::MaxY / 30) + 3; }
+
+// The title bar stays whole on the screen from top to bottom, and at least
+// min_width() of it across.
+void Window::move() {
+  run_key_loop(2, [this](int axis, int d) {
+    if (axis == 0) {
+      add_xx1(bounded_step(xx2, d, min_width(), Graphic::MaxX + xx2 - xx1 - min_width()));
+    } else {
+      add_yy1(bounded_step(yy1, d, 0, Graphic::MaxY - Graphic::MaxY / 30 - 1));
+    }
+  });
+}
+
+// The window keeps min_width() by min_height(), and its frame stays on the screen.
 void Window::resize() {
-  run_key_loop(2, [this](int axis, int d) { axis == 0 ? add_x(d) : add_y(d); });
+  const int frame_width = Graphic::MaxX / 100;
+  run_key_loop(2, [this, frame_width](int axis, int d) {
+    if (axis == 0) {
+      add_x(bounded_step(xx2, d, xx1 + min_width(), Graphic::MaxX - frame_width));
+    } else {
+      add_y(bounded_step(yy2, d, yy1 + min_height(), Graphic::MaxY - frame_width));
+    }
+  });
 }

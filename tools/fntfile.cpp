@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "common/le_bytes.h"
 #include "common/fnt_limits.h"
 #include "tools/safefile.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/cmdline.h"
 #include "tools/fntfile.h"
 #include "tools/ftconvert.h"
 #include "tools/safefile.h"
@@ -44,47 +43,69 @@ std::string stem(const std::string& path) {
   return base;
 }
 
-// Returns an empty string on success, else the complaint.
-std::string parse(int argc, char** argv, Arguments& args) {
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--family") {
-      if (!value(args.family)) return "--family needs a value";
-    } else if (a == "--name") {
-      if (!value(args.name)) return "--name needs a value";
-    } else if (a == "--size") {
-      if (!value(v) || !fnt::parse_int(v, 1, 2048, args.convert.size)) return "--size needs a pixel size 1-2048";
-    } else if (a == "--threshold") {
-      if (!value(v) || !fnt::parse_int(v, 1, 255, args.convert.threshold)) return "--threshold needs a level 1-255";
-    } else if (a == "--max-megabytes") {
-      int mb = 0;
-      if (!value(v) || !fnt::parse_int(v, 1, 2047, mb)) return "--max-megabytes needs a whole number 1-2047";
-      args.convert.max_bytes = static_cast<uint64_t>(mb) << 20;
-    } else if (a == "--clip") {
-      args.convert.clip = true;
-    } else if (a == "--fixed") {
-      args.convert.spacing = fnt::Spacing::Fixed;
-    } else if (a == "--proportional") {
-      args.convert.spacing = fnt::Spacing::Proportional;
-    } else if (a == "--latin1") {
-      args.convert.firstchar = 0;
-      args.convert.lastchar = 255;
-    } else if (a == "--range") {
-      if (!value(v) || !fnt::parse_range(v, args.convert.firstchar, args.convert.lastchar))
-        return "--range needs A-B with 0 <= A <= B <= 65535";
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option " + a;
-    } else {
-      files.push_back(a);
+enum Option { kFamily = 0x101, kName, kSize, kThreshold, kMaxMegabytes, kClip, kFixed, kProportional, kLatin1, kRange };
+
+const option kOptions[] = {
+    {"family", required_argument, nullptr, kFamily},
+    {"name", required_argument, nullptr, kName},
+    {"size", required_argument, nullptr, kSize},
+    {"threshold", required_argument, nullptr, kThreshold},
+    {"max-megabytes", required_argument, nullptr, kMaxMegabytes},
+    {"clip", no_argument, nullptr, kClip},
+    {"fixed", no_argument, nullptr, kFixed},
+    {"proportional", no_argument, nullptr, kProportional},
+    {"latin1", no_argument, nullptr, kLatin1},
+    {"range", required_argument, nullptr, kRange},
+    {"help", no_argument, nullptr, fnt::kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Returns an empty string on success (*help set for --help), else the complaint.
+std::string parse(int argc, char** argv, Arguments& args, bool* help) {
+  auto take = [&](int option, const char* value) -> std::string {
+    const std::string v = value != nullptr ? value : "";
+    switch (option) {
+      case kFamily:
+        if (value == nullptr) return "--family needs a value";
+        args.family = v;
+        return {};
+      case kName:
+        if (value == nullptr) return "--name needs a value";
+        args.name = v;
+        return {};
+      case kSize:
+        return fnt::option_int(v, 1, 2048, args.convert.size) ? "" : "--size needs a pixel size 1-2048";
+      case kThreshold:
+        return fnt::option_int(v, 1, 255, args.convert.threshold) ? "" : "--threshold needs a level 1-255";
+      case kMaxMegabytes: {
+        int mb = 0;
+        if (!fnt::option_int(v, 1, 2047, mb)) return "--max-megabytes needs a whole number 1-2047";
+        args.convert.max_bytes = static_cast<uint64_t>(mb) << 20;
+        return {};
+      }
+      case kClip:
+        args.convert.clip = true;
+        return {};
+      case kFixed:
+        args.convert.spacing = fnt::Spacing::Fixed;
+        return {};
+      case kProportional:
+        args.convert.spacing = fnt::Spacing::Proportional;
+        return {};
+      case kLatin1:
+        args.convert.firstchar = 0;
+        args.convert.lastchar = 255;
+        return {};
+      case kRange:
+        return fnt::option_range(v, args.convert.firstchar, args.convert.lastchar)
+                   ? ""
+                   : "--range needs A-B with 0 <= A <= B <= 65535";
     }
-  }
+    return {};
+  };
+  std::vector<std::string> files;
+  if (std::string why = fnt::read_options(argc, argv, "", kOptions, take, &files, help); !why.empty() || *help)
+    return why;
   if (files.size() != 2) return "expected an input font and an output file";
   if (args.family.empty()) return "--family is required";
   args.convert.input = files[0];
@@ -106,7 +127,7 @@ bool convert_and_write(const Arguments& args, std::string& error) {
   std::vector<std::string> notes;
   fnt::OutputFile out;
   // The output is checked before the cost of measuring the glyphs.
-  if (!converter.open(args.convert, error) || !out.open(args.output, error) ||
+  if (!converter.open(args.convert, error) || !out.open(args.output, error, {args.convert.input}) ||
       !converter.plan(font, widths, notes, error))
     return false;
   print_notes(args.convert.input, notes);
@@ -131,11 +152,16 @@ bool convert_and_write(const Arguments& args, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return fnt::tool_main("bevel-fontconv", kUsage, argc, argv, [&] {
+  return fnt::tool_main("bevel-fontconv", [&] {
     Arguments args;
-    if (std::string why = parse(argc, argv, args); !why.empty()) {
+    bool help = false;
+    if (std::string why = parse(argc, argv, args, &help); !why.empty()) {
       std::fprintf(stderr, "bevel-fontconv: %s\n%s", why.c_str(), kUsage);
       return 2;
+    }
+    if (help) {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
     // A bad name is reported before the cost of rendering.
     if (std::string why = fnt::check_names(args.name, args.family); !why.empty()) {

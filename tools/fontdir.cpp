@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 #include "tools/fntfile.h"
 #include "tools/safefile.h"
 #include "tools/toolmain.h"
@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: bevel-fontdir -o fonts.dir FONT.fnt...\n"
+    "usage: bevel-fontdir -o fonts.dir FONT.fnt...   (-o FILE, --output=FILE)\n"
     "  writes the font directory from the header blocks of the fonts, in the order\n"
     "  given (among equally good fits the search takes the first listed)\n";
 
@@ -31,19 +31,29 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+const option kOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"help", no_argument, nullptr, fnt::kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
 int run(int argc, char** argv) {
   std::string output;
   std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "bevel-fontdir: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else {
-      inputs.push_back(a);
-    }
+  auto take = [&](int option, const char* value) -> std::string {
+    if (option != 'o') return {};
+    if (value == nullptr) return "-o needs the output file";
+    output = std::string(value);
+    return {};
+  };
+  bool help = false;
+  if (std::string why = fnt::read_options(argc, argv, "o:", kOptions, take, &inputs, &help); !why.empty()) {
+    std::fprintf(stderr, "bevel-fontdir: %s\n%s", why.c_str(), kUsage);
+    return 2;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (output.empty() || inputs.empty()) {
     std::fprintf(stderr, "bevel-fontdir: expected -o OUTPUT and at least one font\n%s", kUsage);
@@ -52,7 +62,7 @@ int run(int argc, char** argv) {
   fnt::OutputFile out;
   std::string error;
   // The output is checked before any font is read.
-  if (!out.open(output, error)) {
+  if (!out.open(output, error, inputs)) {
     std::fprintf(stderr, "bevel-fontdir: %s\n", error.c_str());
     return 1;
   }
@@ -84,5 +94,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return fnt::tool_main("bevel-fontdir", kUsage, argc, argv, [&] { return run(argc, argv); });
+  return fnt::tool_main("bevel-fontdir", [&] { return run(argc, argv); });
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/cmdline.h"
 #include "tools/fntfile.h"
 #include "tools/safefile.h"
 #include "tools/toolmain.h"
@@ -190,32 +189,42 @@ bool render(const fnt::FontData& font, int scale, int first, int last, fnt::Outp
   return sheet.write_png(out, output, error);
 }
 
+enum Option { kScale = 0x101, kRange };
+
+const option kOptions[] = {
+    {"scale", required_argument, nullptr, kScale},
+    {"range", required_argument, nullptr, kRange},
+    {"help", no_argument, nullptr, fnt::kHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
 int run(int argc, char** argv) {
   int scale = 1, first = 0, last = 0xFFFF;
-  std::vector<std::string> files;
   auto usage_error = [](const std::string& why) {
     std::fprintf(stderr, "bevel-fontsheet: %s\n%s", why.c_str(), kUsage);
     return 2;
   };
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--scale") {
-      if (i + 1 >= argc || !fnt::parse_int(argv[++i], 1, 16, scale)) return usage_error("--scale needs a factor 1-16");
-    } else if (a == "--range") {
-      if (i + 1 >= argc || !fnt::parse_range(argv[++i], first, last))
-        return usage_error("--range needs A-B with 0 <= A <= B <= 65535");
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error("unknown option " + a);
-    } else {
-      files.push_back(a);
-    }
+  auto take = [&](int option, const char* value) -> std::string {
+    const std::string v = value != nullptr ? value : "";
+    if (option == kScale) return fnt::option_int(v, 1, 16, scale) ? "" : "--scale needs a factor 1-16";
+    if (option == kRange) return fnt::option_range(v, first, last) ? "" : "--range needs A-B with 0 <= A <= B <= 65535";
+    return {};
+  };
+  std::vector<std::string> files;
+  bool help = false;
+  if (std::string why = fnt::read_options(argc, argv, "", kOptions, take, &files, &help); !why.empty()) {
+    return usage_error(why);
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (files.size() != 2) return usage_error("expected a font and an output file");
   fnt::FontData font;
   std::string error;
   fnt::OutputFile out;
   // The output is checked before the font is read or the sheet drawn.
-  if (!out.open(files[1], error) || !fnt::load(files[0], font, error) ||
+  if (!out.open(files[1], error, {files[0]}) || !fnt::load(files[0], font, error) ||
       !render(font, scale, first, last, out, files[1], error)) {
     std::fprintf(stderr, "bevel-fontsheet: %s\n", error.c_str());
     return 1;
@@ -226,5 +235,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return fnt::tool_main("bevel-fontsheet", kUsage, argc, argv, [&] { return run(argc, argv); });
+  return fnt::tool_main("bevel-fontsheet", [&] { return run(argc, argv); });
 }

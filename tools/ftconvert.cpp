@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <optional>
 
 #include <ft2build.h>
@@ -43,7 +44,9 @@ struct Rendered {
 };
 
 // 26.6 fixed point to whole pixels, within +-2^30 whatever a damaged face says.
-FT_Pos clamp_26_6(FT_Pos v) { return std::clamp<FT_Pos>(v, -(FT_Pos{1} << 36), FT_Pos{1} << 36); }
+// FT_Pos is a long: 32 bits on 32-bit targets, where 2^36 is past its range, so the
+// bound and the rounding are taken in 64 bits.
+int64_t clamp_26_6(FT_Pos v) { return std::clamp<int64_t>(v, -(int64_t{1} << 36), int64_t{1} << 36); }
 int pixels_26_6(FT_Pos v) { return static_cast<int>((clamp_26_6(v) + 32) >> 6); }
 int ceil_26_6(FT_Pos v) { return static_cast<int>((clamp_26_6(v) + 63) >> 6); }
 

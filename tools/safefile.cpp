@@ -23,17 +23,6 @@ const char* kind_of(mode_t mode) {
   return "not a regular file";
 }
 
-std::string folder_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::string check_input(const std::string& path) {
@@ -78,95 +67,30 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return ok;
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-void OutputFile::discard() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
-
-bool OutputFile::open(const std::string& target, std::string& error) {
-  discard();
-  failed_ = false;
+bool OutputFile::open(const std::string& target, std::string& error, const std::vector<std::string>& inputs) {
   target_ = target;
-  mode_t mode = 0666;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      error = target + ": is " + std::string(kind_of(st.st_mode)) + ", not a regular file; refusing to write it";
-      return false;
+  bevel::files::FileKey out, in;
+  if (bevel::files::file_key(target, &out)) {
+    for (const std::string& input : inputs) {
+      if (bevel::files::file_key(input, &in) && in == out) {
+        error = target + ": is the input " + input + "; refusing to write over it (name another output)";
+        return false;
+      }
     }
-    if (::access(target.c_str(), W_OK) != 0) {
-      error = target + ": cannot write: " + reason(errno);
-      return false;
-    }
-    // Written through a link, the file the link names is replaced, not the link.
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved) != nullptr) target_ = resolved;
-    mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    error = target + ": cannot write: " + reason(errno);
-    return false;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
   }
-  std::string pattern = folder_of(target_) + "/." + base_of(target_) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    error = target + ": cannot write: " + reason(errno);
-    return false;
-  }
-  temp_ = name.data();
-  ::fchmod(fd, mode);
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    ::close(fd);
-    error = target + ": cannot write: " + reason(errno);
-    discard();
-    return false;
-  }
-  return true;
-}
-
-bool OutputFile::write(const void* data, size_t bytes) {
-  if (file_ == nullptr || failed_) return false;
-  if (bytes > 0 && std::fwrite(data, 1, bytes, file_) != bytes) {
-    failed_ = true;
-    errno_ = errno;
-  }
-  return !failed_;
+  std::string why;
+  if (file_.open(target, &why)) return true;
+  // A target of the wrong kind is refused; anything else is a failure to write.
+  const bool refused = why.rfind("is ", 0) == 0 || why.rfind("names ", 0) == 0;
+  error = target + (refused ? ": " + why + "; refusing to write it" : ": cannot write: " + why);
+  return false;
 }
 
 bool OutputFile::commit(std::string& error) {
-  if (file_ == nullptr) {
-    error = target_ + ": cannot write: the output is not open";
-    return false;
-  }
-  errno = 0;
-  bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  int err = failed_ ? errno_ : errno;
-  if (std::fclose(file_) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  file_ = nullptr;
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    error = target_ + ": cannot write: " + (err != 0 ? reason(err) : std::string("write failed"));
-    discard();
-    return false;
-  }
-  temp_.clear();
-  return true;
+  std::string why;
+  if (file_.commit(&why)) return true;
+  error = target_ + ": cannot write: " + why;
+  return false;
 }
 
 }  // namespace fnt

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
+
 namespace fnt {
 
 // Empty when `path` names a regular file that can be read; else "PATH: reason".
@@ -17,32 +19,24 @@ std::string check_input(const std::string& path);
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                uint64_t limit = uint64_t{1} << 30);
 
-// An output written to a new temporary file in the target's folder and renamed over
-// the target only after a complete, flushed and closed write. The target must be
-// absent or a regular file the user may write; anything else is refused before a
-// byte is written. Destroyed without commit(), it removes its temporary file and
-// nothing else.
+// An output written whole through a temporary file (common/whole_file.h, whose rules
+// it follows: the target must be absent or a regular file the user may write, a link
+// is followed, anything else is refused before a byte is written). Destroyed without
+// commit(), it removes its temporary file and nothing else. Errors name the target.
 class OutputFile {
  public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
-  bool open(const std::string& target, std::string& error);
-  FILE* stream() const { return file_; }
+  // Refuses, with nothing made, a target that is one of `inputs` (by device and inode,
+  // so through a link or another name too).
+  bool open(const std::string& target, std::string& error, const std::vector<std::string>& inputs = {});
+  FILE* stream() const { return file_.file(); }
   // False once any write has failed; commit() then reports the failure.
-  bool write(const void* data, size_t bytes);
-  // Flushes, syncs, closes and renames; `error` names the target.
+  bool write(const void* data, size_t bytes) { return file_.write(data, bytes); }
+  // Flushes, syncs, closes and renames.
   bool commit(std::string& error);
 
  private:
-  void discard();
-
-  std::string target_, temp_;
-  FILE* file_ = nullptr;
-  bool failed_ = false;
-  int errno_ = 0;  // of the first failed write
+  std::string target_;
+  bevel::files::WholeFile file_;
 };
 
 }  // namespace fnt

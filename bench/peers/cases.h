@@ -19,6 +19,7 @@ struct Case {
   // why) when the case cannot run here.
   std::function<bool()> setup;
   std::function<void()> run;   // the timed work
+  std::function<void()> teardown = {};  // untimed, after a series of runs (may be empty)
 
   std::string name() const { return group + "/" + who; }
 };
@@ -27,5 +28,7 @@ std::vector<Case> fill_cases();
 std::vector<Case> string_cases();
 std::vector<Case> region_cases();
 std::vector<Case> present_cases();
+// Every mode and size beside the limit of the same work (groups "limits|...").
+std::vector<Case> limit_cases();
 
 }  // namespace bevel::bench

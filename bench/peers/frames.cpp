@@ -25,8 +25,20 @@ bool use_memory_screen(int mode) {
   return GrInGraphicsMode() && GrCurrentMode() == mode;
 }
 
-kit::Driver* use_sdl_screen(SdlPath path) {
-  if (sdl_driver != nullptr && sdl_path == path) return sdl_driver;
+bool use_memory_screen(int width, int height, int colors) {
+  if (sdl_driver != nullptr) {
+    kit::kit_use_driver(nullptr);
+    sdl_driver = nullptr;
+  }
+  if (!GrInGraphicsMode() || GrScreenX() != width || GrScreenY() != height || GrNumColors() != colors)
+    GrSetMode(6, width, height, colors);
+  return GrInGraphicsMode() && GrScreenX() == width && GrScreenY() == height && GrNumColors() == colors;
+}
+
+kit::Driver* use_sdl_screen(SdlPath path, int width, int height, int colors) {
+  if (sdl_driver != nullptr && sdl_path == path && GrScreenX() == width && GrScreenY() == height &&
+      GrNumColors() == colors)
+    return sdl_driver;
   if (sdl_driver != nullptr) {
     kit::kit_use_driver(nullptr);
     sdl_driver = nullptr;
@@ -46,7 +58,7 @@ kit::Driver* use_sdl_screen(SdlPath path) {
   kit::Driver* raw = driver.get();
   kit::kit_use_driver(std::move(driver));
   sdl_driver = raw;
-  GrSetMode(6);
+  GrSetMode(6, width, height, colors);
   return sdl_driver;
 }
 

@@ -17,12 +17,14 @@ constexpr int kHeight = 480;
 
 // The kit in `mode` (6: 640x480x256, 9: 640x480x32768) on the memory driver.
 bool use_memory_screen(int mode);
+// The kit in a mode of any size and colour count on the memory driver.
+bool use_memory_screen(int width, int height, int colors);
 // How the sdl driver presents: straight into the window surface (where there is no
 // GPU, as on SDL's dummy display) or through a streaming texture and a renderer.
 enum class SdlPath { surface, texture };
-// The kit in 640x480x256 on the sdl driver presenting the `path` way; null when SDL
-// cannot open a window. A driver of the other way is closed first.
-kit::Driver* use_sdl_screen(SdlPath path);
+// The kit in 640x480x256 (or the shape given) on the sdl driver presenting the `path`
+// way; null when SDL cannot open a window. A driver of the other way is closed first.
+kit::Driver* use_sdl_screen(SdlPath path, int width = kWidth, int height = kHeight, int colors = 256);
 
 // A 640 x 480 frame of `bytes_per_pixel` bytes a pixel, aligned like the kit's.
 struct PlainFrame {

@@ -21,7 +21,7 @@ using bevel::bench::Case;
 std::vector<Case> all_cases() {
   std::vector<Case> all;
   for (auto* make : {bevel::bench::fill_cases, bevel::bench::string_cases, bevel::bench::region_cases,
-                     bevel::bench::present_cases}) {
+                     bevel::bench::present_cases, bevel::bench::limit_cases}) {
     for (Case& c : make()) all.push_back(std::move(c));
   }
   return all;
@@ -37,6 +37,7 @@ void register_case(const Case& c) {
       c.run();
       benchmark::ClobberMemory();
     }
+    if (c.teardown) c.teardown();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.items));
     state.SetLabel(c.unit);
   });
@@ -53,6 +54,7 @@ int count_mode(const std::vector<Case>& cases, const char* count, const char* na
     if (c.name() != name) continue;
     if (!c.setup()) return 1;
     for (long i = 0; i < n; ++i) c.run();
+    if (c.teardown) c.teardown();
     return 0;
   }
   std::fprintf(stderr, "bevel-bench-peers: no case named \"%s\" (--list shows them)\n", name);
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   unsetenv("BEVEL_INPUT");
   unsetenv("BEVEL_SHOT");
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("BEVELFONT", BEVEL_BENCH_DATA_DIR, 1);  // the window's title font
 
   const std::vector<Case> cases = all_cases();
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {

@@ -6,7 +6,7 @@
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace bevel::bench {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "bench/peers/cases.h"
 #include "bench/peers/frames.h"
-#include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/kit.h"
+#include "bevel/detail/text.h"
 
 namespace bevel::bench {
 namespace {

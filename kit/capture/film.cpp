@@ -9,9 +9,13 @@
 // the kit's input clock: a display's real ticks, a script's made-up ones, so a replay
 // is filmed with the delays of its script.
 //
-// The file is written in place a frame at a time (a crash leaves the frames before it)
-// and gets its trailer only at the end of the run: after a write error nothing more is
-// written, so a cut-short film never claims to be complete.
+// The film is written to a temporary file a frame at a time and renamed over the
+// target only when it is whole, at the end of the run or at a signal that ends it
+// (common/whole_file.h): the name shows a complete film or what it held before, never
+// a cut one that a viewer would take for a shorter film. A write that fails (a full
+// disk, a file-size limit) is reported once; the film is then dropped, the old file
+// kept, and the run's status says so. A character device (/dev/null) is written in
+// place.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -22,7 +26,7 @@
 #include <vector>
 
 #include "kit/input/input.h"
-#include "kit/capture/output_file.h"
+#include "common/whole_file.h"
 #include "kit/core/quoted.h"
 #include "kit/core/screen.h"
 
@@ -46,7 +50,8 @@ struct Frame {
 
 struct Film {
   std::string path;
-  StreamFile file;
+  files::WholeFile file;
+  bool failed = false;  // a write failed: the film is not kept
   GifFileType* gif = nullptr;
   std::vector<GifByteType> out;  // what giflib has encoded and the file not yet received
   int width = 0, height = 0, colors = 0;
@@ -66,10 +71,19 @@ int gif_output(GifFileType* gif, const GifByteType* bytes, int n) {
   return n;
 }
 
+void report_failure(const std::string& why) {
+  std::fprintf(stderr, "bevel: BEVEL_FILM=%s: cannot write: %s; the film is not saved\n", quoted(film->path).c_str(),
+               why.c_str());
+  std::fflush(stderr);
+  film->failed = true;
+  note_output_failed();
+}
+
 // Hands what giflib has encoded to the file. After a write error the file takes
-// nothing more (StreamFile), so the trailer never follows a gap.
+// nothing more.
 void flush_out() {
-  if (!film->out.empty()) film->file.write(film->out.data(), film->out.size());
+  if (!film->out.empty() && !film->failed && !film->file.write(film->out.data(), film->out.size()))
+    report_failure(std::strerror(film->file.error_number()));
   film->out.clear();
 }
 
@@ -94,6 +108,17 @@ void put_loop_forever(GifFileType* gif) {
   EGifPutExtensionTrailer(gif);
 }
 
+}  // namespace
+
+std::string film_refusal(const std::string& path) {
+  if (std::string why = unfilmable(screen()); !why.empty()) return why;
+  files::Target target;
+  std::string error;
+  return files::resolve_output(path, true, false, &target, &error) ? std::string() : error;
+}
+
+namespace {
+
 bool start(const std::string& path, std::string* error) {
   auto* f = new Film;
   f->path = path;
@@ -103,7 +128,7 @@ bool start(const std::string& path, std::string* error) {
     delete f;
     return false;
   }
-  if (!f->file.open("BEVEL_FILM", path, error)) {
+  if (!f->file.open(path, error, files::WholeFile::Devices::written_in_place)) {
     delete f;
     return false;
   }
@@ -183,7 +208,8 @@ void write_frame(const Frame& f, int delay) {
   flush_out();
 }
 
-// Ends the film: the last frame, then the trailer (unless a write has failed).
+// Ends the film: the last frame and the trailer, and the whole film under its name
+// (unless a write has failed: then the old file stays).
 void close_film() {
   if (film->have_pending) write_frame(film->pending, kLastFrameMs / 10);
   film->have_pending = false;
@@ -191,7 +217,12 @@ void close_film() {
   EGifCloseFile(film->gif, &status);
   film->gif = nullptr;
   flush_out();
-  film->file.close();
+  std::string error;
+  if (film->failed) {
+    film->file.discard();
+  } else if (!film->file.commit(&error)) {
+    report_failure(error);
+  }
   screen().filming = false;
 }
 

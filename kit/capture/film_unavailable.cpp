@@ -5,6 +5,8 @@
 
 namespace bevel::kit {
 
+std::string film_refusal(const std::string&) { return "this build has no GIF support"; }
+
 void film_mode_set() {
   const std::string path = film_setting();
   if (!path.empty()) fatal(1, "bevel: BEVEL_FILM=" + quoted(path) + ": cannot film the run: this build has no GIF support");

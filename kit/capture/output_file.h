@@ -1,13 +1,13 @@
 // The files the kit writes: the screen picture (BEVEL_SHOT, GrSaveScreenPNG), the
 // recording of a run (BEVEL_RECORD) and its film (BEVEL_FILM).
 //
-// A picture appears only complete: it is written to a new file in the target's folder
-// and renamed over the target after a complete, flushed, closed write; on a failure
-// only that new file is removed. A recording and a film are streams, written in place
-// as the run goes, so that a crash still leaves everything up to it. Either way
-// nothing but a regular file (or a new name) is written over, and a stream may also be
-// a character device (/dev/null, a terminal); a FIFO, a directory or a socket is
-// refused before anything is opened, so nothing blocks.
+// A picture and a film appear only complete: they are written through a temporary
+// file (common/whole_file.h, whose rules every output follows, links and all). A
+// recording is a stream, written in place a line at a time, so that a run cut short
+// still leaves a good beginning of it; it is locked while the run writes it, so a
+// second run recording to the same file is refused. A stream may also be a character
+// device (/dev/null, a terminal); a FIFO, a directory or a socket is refused before
+// anything is opened, so nothing blocks.
 #pragma once
 
 #include <cstddef>
@@ -15,29 +15,6 @@
 #include <string>
 
 namespace bevel::kit {
-
-// Writes a whole file through a temporary one. Not copyable; an object destroyed
-// before commit() removes its temporary file.
-class WholeFile {
- public:
-  WholeFile() = default;
-  ~WholeFile() { discard(); }
-  WholeFile(const WholeFile&) = delete;
-  WholeFile& operator=(const WholeFile&) = delete;
-
-  // Checks the target and makes the temporary file. false with *error naming the cause.
-  bool open(const std::string& path, std::string* error);
-  std::FILE* file() const { return file_; }
-  // Flushes and closes the temporary file and renames it over the target. false with
-  // *error (and the temporary file removed) when any step fails.
-  bool commit(std::string* error);
-  // Removes the temporary file, if any.
-  void discard();
-
- private:
-  std::string path_, temp_;
-  std::FILE* file_ = nullptr;
-};
 
 // A file written in place, a piece at a time. The first write error is reported once
 // on stderr (naming `setting` and the file); from then on every write is refused, so
@@ -49,8 +26,11 @@ class StreamFile {
   StreamFile(const StreamFile&) = delete;
   StreamFile& operator=(const StreamFile&) = delete;
 
-  // Opens (creates or empties) `path`. false with *error naming the cause.
+  // Opens (creates or empties) `path`. false with *error naming the cause, and the
+  // file untouched, when it cannot be written or another process writes it.
   bool open(const char* setting, const std::string& path, std::string* error);
+  // The descriptor, for a last line written from a signal handler; -1 when closed.
+  int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
   // Whether a write has failed.
   bool broken() const { return broken_; }

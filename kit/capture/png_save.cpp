@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/capture/output_file.h"
+#include "common/whole_file.h"
 #include "kit/core/quoted.h"
 #include "kit/core/screen.h"
 
@@ -110,7 +110,7 @@ bool GrSaveScreenPNG(const char* path) {
 
   // Written whole to a file of its own, then renamed: the name shows a complete
   // picture or what it held before, never half of one.
-  WholeFile file;
+  bevel::files::WholeFile file;
   std::string error;
   if (!file.open(path, &error)) return fail(error);
   PngJob job{&f, s.palette.rgb.data(), s.colors, &rows, {}};

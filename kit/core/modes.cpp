@@ -35,7 +35,7 @@ void save_shot_if_asked() {
   Screen& s = screen();
   if (!s.graphics) return;
   const std::string path = file_setting("BEVEL_SHOT");
-  if (!path.empty() && !GrSaveScreenPNG(path.c_str())) note_shot_not_saved();
+  if (!path.empty() && !GrSaveScreenPNG(path.c_str())) note_output_failed();
 }
 
 // Back to text mode. The frame goes with the mode: contexts that still point at it
@@ -140,8 +140,7 @@ int GrSetMode(int mode, int width, int height, int colors) {
     enter_text_mode(1, false);
     fatal(1, what + d->name() + " driver: " + error);
   }
-  recording_mode_set();
-  film_mode_set();
+  outputs_mode_set();
   return 1;
 }
 
@@ -161,3 +160,5 @@ int GrAdapterType() {
   return a >= 0 ? a : 0;
 }
 void GrSetAdapterType(int adapter) { adapter_override() = {true, adapter}; }
+
+void GrSetWindowTitle(const char* title) { bevel::kit::set_program_title(title); }

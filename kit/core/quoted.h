@@ -69,8 +69,18 @@ inline std::string escaped(std::string_view text, bool quote = false) {
   return out;
 }
 
+// What a message quotes of a word at most: a longer one (a 10 MB line of a script) is
+// cut there, at a character's start, and its length said.
+inline constexpr size_t kMaxQuotedBytes = 200;
+
 // The word in double quotes, escaped, so an empty or blank word is visible in a message
-// and no byte of it reaches the terminal as a control.
-inline std::string quoted(std::string_view word) { return '"' + escaped(word, true) + '"'; }
+// and no byte of it reaches the terminal as a control; a word over kMaxQuotedBytes
+// bytes shows its beginning: "abc..." (10485760 bytes).
+inline std::string quoted(std::string_view word) {
+  if (word.size() <= kMaxQuotedBytes) return '"' + escaped(word, true) + '"';
+  size_t cut = kMaxQuotedBytes;
+  while (cut > kMaxQuotedBytes - 3 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+  return '"' + escaped(word.substr(0, cut), true) + "...\" (" + std::to_string(word.size()) + " bytes)";
+}
 
 }  // namespace bevel::kit

@@ -33,15 +33,36 @@ std::string record_setting() { return file_setting("BEVEL_RECORD"); }
 std::string film_setting() { return file_setting("BEVEL_FILM"); }
 std::string driver_setting_text() { return file_setting("BEVEL_DRIVER"); }
 
+namespace {
+
+// The name the program gave itself (GrSetWindowTitle), else the one it was started by.
+std::string& program_title() {
+#if defined(__GLIBC__)
+  static std::string title = program_invocation_short_name;
+#else
+  static std::string title = "bevel";
+#endif
+  return title;
+}
+
+}  // namespace
+
 DriverOptions options_for_new_driver() {
   DriverOptions o = driver_options();
   o.input_path = file_setting("BEVEL_INPUT");
+  if (o.title.empty()) o.title = program_title();
   // The character locale as the C library would take it (for a keyboard's compose table).
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     o.locale = file_setting(name);
     if (!o.locale.empty()) break;
   }
   return o;
+}
+
+void set_program_title(const char* title) {
+  if (title == nullptr || *title == '\0' || !driver_options().title.empty()) return;
+  program_title() = title;
+  if (Driver* d = driver_if_made()) d->set_title(program_title());
 }
 
 }  // namespace bevel::kit

@@ -1,10 +1,7 @@
 #include "kit/draw/fill.h"
 
+#include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bevel::kit {
 namespace {
@@ -27,12 +24,13 @@ inline Word combine_word(Word old, Word v) {
 // first byte. The caller makes sure the pattern is aligned with the pixels (16-bit
 // rows start on a pixel, and the pattern is symmetric in its 2-byte units). Plain
 // word loops: the compiler widens them to the machine's vectors, and the clones
-// give each machine its widest ones, chosen once a rectangle (gcc only: clang does
-// not clone function templates, so there the plain loops stand alone).
-#if defined(__clang__)
-#define BEVEL_ROW_CLONES
-#else
+// give each x86-64 machine its widest ones, chosen once a rectangle (gcc only: clang
+// does not clone function templates). Everywhere else (arm, other compilers) the
+// plain loops stand alone, widened to what the target always has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define BEVEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BEVEL_ROW_CLONES
 #endif
 
 template <WriteOp op>
@@ -52,47 +50,96 @@ BEVEL_ROW_CLONES void combine_rows(uint8_t* row, size_t bytes, int rows, intptr_
   }
 }
 
-// A replace of a whole frame larger than the caches goes past them: streaming stores
-// do not first read every line they write, so a 4K 16-bit frame fills at memory speed
-// rather than at half of it (the library's memset does the same for byte frames).
-constexpr size_t kStreamBytes = size_t{8} << 20;
+// The pattern as it continues `skip` bytes on (a 16-bit row may start on an odd byte).
+Word pattern_after(Word pattern, size_t skip) {
+  uint8_t twice[2 * sizeof(Word)];
+  std::memcpy(twice, &pattern, sizeof pattern);
+  std::memcpy(twice + sizeof pattern, &pattern, sizeof pattern);
+  std::memcpy(&pattern, twice + skip % sizeof pattern, sizeof pattern);
+  return pattern;
+}
 
-bool stream_replace(uint8_t* p, size_t bytes, Word pattern) {
-#if defined(__SSE2__)
-  // The pattern repeats every pixel and `p` starts on one: moving it to a 16-byte
-  // boundary moves it by whole pixels, so the pattern keeps its phase.
-  const size_t head = (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
-  combine_rows<WriteOp::replace>(p, head, 1, 0, pattern);
+// A long replace run, `bytes` from `p`, the pattern repeating from `p`: whole 32-byte
+// blocks on 32-byte boundaries between a head and a tail.
+BEVEL_ROW_CLONES void replace_run_portable(uint8_t* p, size_t bytes, Word pattern) {
+  using Block = Word __attribute__((vector_size(32)));
+  Block v = {pattern, pattern, pattern, pattern};
+  const size_t head = std::min(bytes, (32 - reinterpret_cast<uintptr_t>(p) % 32) % 32);
+  std::memcpy(p, &v, head);
   p += head, bytes -= head;
-  const __m128i v = _mm_set1_epi64x(static_cast<long long>(pattern));
-  const size_t blocks = bytes / 16;
-  for (size_t i = 0; i < blocks; ++i) _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16 * i), v);
-  _mm_sfence();
-  combine_rows<WriteOp::replace>(p + 16 * blocks, bytes % 16, 1, 0, pattern);
-  return true;
-#else
-  (void)p, (void)bytes, (void)pattern;
-  return false;
+  pattern = pattern_after(pattern, head);
+  v = Block{pattern, pattern, pattern, pattern};
+  const size_t blocks = bytes / 32;
+  for (size_t i = 0; i < blocks; ++i) std::memcpy(p + 32 * i, &v, 32);
+  std::memcpy(p + 32 * blocks, &v, bytes % 32);
+}
+
+// A short replace row of `bytes` (16-bit rows: an even count), the pattern repeating
+// from `p`: whole blocks, the last one overlapping the one before it, which a replace
+// can do (a call of memset a row costs more than the row's stores).
+BEVEL_ROW_CLONES void replace_short_rows(uint8_t* row, size_t bytes, int rows, intptr_t pitch, Word pattern) {
+  using Block = Word __attribute__((vector_size(32)));
+  const Block v = {pattern, pattern, pattern, pattern};
+  if (bytes < sizeof(Word)) {
+    for (int r = 0; r < rows; ++r, row += pitch) std::memcpy(row, &pattern, bytes);
+    return;
+  }
+  if (bytes < sizeof(Block)) {
+    for (int r = 0; r < rows; ++r, row += pitch) {
+      for (size_t i = 0; i + sizeof(Word) < bytes; i += sizeof(Word)) std::memcpy(row + i, &pattern, sizeof pattern);
+      std::memcpy(row + bytes - sizeof(Word), &pattern, sizeof pattern);
+    }
+    return;
+  }
+  for (int r = 0; r < rows; ++r, row += pitch) {
+    for (size_t i = 0; i + sizeof(Block) < bytes; i += sizeof(Block)) std::memcpy(row + i, &v, sizeof v);
+    std::memcpy(row + bytes - sizeof(Block), &v, sizeof v);
+  }
+}
+
+// From this many bytes, a run is filled the way the library's memset fills one.
+constexpr size_t kLongRun = 2048;
+
+// x86's string store writes whole cache lines without first reading them in, as the
+// library's memset does for byte runs (measured: 0.55 x memset for the vector loop
+// on a 16 MB frame, 1.0 x for this).
+void replace_run(uint8_t* p, size_t bytes, Word pattern, FillPath path) {
+#if defined(__x86_64__)
+  if (path == FillPath::best && bytes >= kLongRun) {
+    const size_t head = (64 - reinterpret_cast<uintptr_t>(p) % 64) % 64;
+    replace_run_portable(p, head, pattern);
+    p += head, bytes -= head;
+    pattern = pattern_after(pattern, head);
+    size_t words = bytes / sizeof(Word);
+    asm volatile("rep stosq" : "+D"(p), "+c"(words) : "a"(pattern) : "memory");
+    replace_run_portable(p, bytes % sizeof(Word), pattern);
+    return;
+  }
 #endif
+  (void)path;
+  replace_run_portable(p, bytes, pattern);
 }
 
 template <WriteOp op>
-void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern) {
+void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern, FillPath path) {
   const size_t bytes = static_cast<size_t>(w) * f.bytes_per_pixel;
-  if (static_cast<int>(bytes) == f.pitch) {  // whole rows back to back: one long run
-    if (op == WriteOp::replace && bytes * h >= kStreamBytes && stream_replace(row, bytes * h, pattern)) return;
-    combine_rows<op>(row, bytes * h, 1, 0, pattern);
+  const bool packed = static_cast<int>(bytes) == f.pitch;  // whole rows back to back: one long run
+  if (op == WriteOp::replace) {
+    if (packed) return replace_run(row, bytes * h, pattern, path);
+    if (bytes < kLongRun) return replace_short_rows(row, bytes, h, f.pitch, pattern);
+    for (int i = 0; i < h; ++i, row += f.pitch) replace_run(row, bytes, pattern, path);
     return;
   }
+  if (packed) return combine_rows<op>(row, bytes * h, 1, 0, pattern);
   combine_rows<op>(row, bytes, h, f.pitch, pattern);
 }
 
-// Below this many bytes a 16-bit row, the word loop beats a call of memset.
+// Below this many bytes a row, the block loop beats a call of memset.
 constexpr size_t kShortRow = 256;
 
 }  // namespace
 
-void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
+void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint, FillPath path) {
   if (w <= 0 || h <= 0) return;
   uint8_t* row = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
   if (w == 1) {  // a vertical line: a call a row would cost more than the pixel
@@ -103,9 +150,9 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
   const size_t bytes_per_row = static_cast<size_t>(w) * f.bytes_per_pixel;
   switch (paint.op) {
     case WriteOp::replace:
-      if (f.bytes_per_pixel == 1 || (bytes_per_row > kShortRow && (paint.value & 0xFF) == (paint.value >> 8))) {
-        // Rows of one byte value: the library's memset. (Measured: for short 16-bit
-        // rows the word loop below beats it; for byte rows it does not.)
+      if (bytes_per_row > kShortRow && (f.bytes_per_pixel == 1 || (paint.value & 0xFF) == (paint.value >> 8))) {
+        // Long rows of one byte value: the library's memset. (Measured: short rows
+        // cost more in calls of memset than in the stores of the loop above.)
         const int byte = static_cast<int>(paint.value & 0xFF);
         if (static_cast<int>(bytes_per_row) == f.pitch) {
           std::memset(row, byte, bytes_per_row * h);
@@ -114,10 +161,10 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
         }
         return;
       }
-      return combine_rect<WriteOp::replace>(f, row, w, h, pattern);
-    case WriteOp::xor_op: return combine_rect<WriteOp::xor_op>(f, row, w, h, pattern);
-    case WriteOp::or_op: return combine_rect<WriteOp::or_op>(f, row, w, h, pattern);
-    case WriteOp::and_op: return combine_rect<WriteOp::and_op>(f, row, w, h, pattern);
+      return combine_rect<WriteOp::replace>(f, row, w, h, pattern, path);
+    case WriteOp::xor_op: return combine_rect<WriteOp::xor_op>(f, row, w, h, pattern, path);
+    case WriteOp::or_op: return combine_rect<WriteOp::or_op>(f, row, w, h, pattern, path);
+    case WriteOp::and_op: return combine_rect<WriteOp::and_op>(f, row, w, h, pattern, path);
   }
 }
 

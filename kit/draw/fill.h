@@ -59,8 +59,12 @@ inline void write_pixel(const GrFrame& f, int x, int y, Paint paint) {
   }
 }
 
+// Which code fills: the fastest this machine has, or the portable loops alone (the
+// tests hold both to the same pixels; where no faster path exists they are one).
+enum class FillPath { best, portable };
+
 // Fills the w x h rectangle at (x, y): the fast, word-wide path.
-void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint);
+void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint, FillPath path = FillPath::best);
 // The same pixels, one at a time: the reference the fast path is tested against.
 void fill_rect_by_pixel(const GrFrame& f, int x, int y, int w, int h, Paint paint);
 

@@ -9,6 +9,13 @@
 namespace bevel::kit {
 namespace {
 
+// The shift that puts lane `i` of `lanes` (each `bits` wide) of a 64-bit word at
+// the i-th lowest address once the word is stored: the masks are laid out by
+// address, so they mean the same on machines of either byte order.
+constexpr int lane_shift(int i, int lanes, int bits) {
+  return bits * (std::endian::native == std::endian::little ? i : lanes - 1 - i);
+}
+
 // For every glyph byte, its 8 pixels as byte masks: the leftmost pixel (the most
 // significant bit) in the lowest address.
 constexpr std::array<uint64_t, 256> make_byte_masks() {
@@ -16,7 +23,7 @@ constexpr std::array<uint64_t, 256> make_byte_masks() {
   for (int v = 0; v < 256; ++v) {
     uint64_t m = 0;
     for (int i = 0; i < 8; ++i) {
-      if (v & (0x80 >> i)) m |= 0xFFull << (8 * i);
+      if (v & (0x80 >> i)) m |= 0xFFull << lane_shift(i, 8, 8);
     }
     t[v] = m;
   }
@@ -27,15 +34,13 @@ constexpr std::array<std::array<uint64_t, 2>, 256> make_pixel16_masks() {
   std::array<std::array<uint64_t, 2>, 256> t{};
   for (int v = 0; v < 256; ++v) {
     for (int i = 0; i < 8; ++i) {
-      if (v & (0x80 >> i)) t[v][i / 4] |= 0xFFFFull << (16 * (i % 4));
+      if (v & (0x80 >> i)) t[v][i / 4] |= 0xFFFFull << lane_shift(i % 4, 4, 16);
     }
   }
   return t;
 }
 constexpr auto kByteMasks = make_byte_masks();
 constexpr auto kPixel16Masks = make_pixel16_masks();
-
-static_assert(std::endian::native == std::endian::little, "the glyph masks assume little-endian words");
 
 // A pixel word under one paint: `mask` selects the pixels it touches.
 inline uint64_t combine(uint64_t old, uint64_t mask, WriteOp op, uint64_t value) {
@@ -205,13 +210,68 @@ namespace {
 constexpr int kBlankRows = 32;
 constexpr uint8_t kBlankBits[kBlankRows] = {};
 
+// Glyph runs go four cells (two in a 16-bit frame) at a time, row by row: one 32-byte
+// store paints a row of the four, where the cell loop stores 8 bytes a glyph row.
+// (gcc gives x86 an AVX2 clone of these loops; elsewhere the vectors are the machine's
+// own or pairs of them.)
+#if defined(__clang__)
+#define BEVEL_GLYPH_CLONES
+#else
+#if defined(__x86_64__) || defined(__i386__)
+#define BEVEL_GLYPH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BEVEL_GLYPH_CLONES
+#endif
+#endif
+
+using Quad = uint64_t __attribute__((vector_size(32)));
+
+inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
+
 template <int H>
-void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, uint64_t flip,
-                 uint64_t bg) {
+BEVEL_GLYPH_CLONES void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                    uint64_t flip, uint64_t bg) {
   static_assert(H <= kBlankRows);
-  for (int i = 0; i < count; ++i, line += 8) {
-    const uint8_t* bits = glyphs[i] != nullptr ? glyphs[i] : kBlankBits;
-    opaque_cell8_rows<H>(line, pitch, bits, flip, bg);
+  const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
+  int i = 0;
+  for (; i + 4 <= count; i += 4, line += 32) {
+    const uint8_t* g0 = bits_or_blank(glyphs[i]);
+    const uint8_t* g1 = bits_or_blank(glyphs[i + 1]);
+    const uint8_t* g2 = bits_or_blank(glyphs[i + 2]);
+    const uint8_t* g3 = bits_or_blank(glyphs[i + 3]);
+    uint8_t* row = line;
+    for (int r = 0; r < H; ++r, row += pitch) {
+      const Quad m = {kByteMasks[g0[r]], kByteMasks[g1[r]], kByteMasks[g2[r]], kByteMasks[g3[r]]};
+      const Quad out = (m & flips) ^ bgs;
+      std::memcpy(row, &out, sizeof out);
+    }
+  }
+  for (; i < count; ++i, line += 8) opaque_cell8_rows<H>(line, pitch, bits_or_blank(glyphs[i]), flip, bg);
+}
+
+// The same in a 16-bit frame, any height: a glyph byte is two words of pixels.
+BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+                                     uint64_t fg, uint64_t bg) {
+  const uint64_t flip = fg ^ bg;
+  const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
+  int i = 0;
+  for (; i + 2 <= count; i += 2, line += 32) {
+    const uint8_t* g0 = glyphs[i];
+    const uint8_t* g1 = glyphs[i + 1];
+    uint8_t* row = line;
+    for (int r = 0; r < h; ++r, row += pitch) {
+      const auto& m0 = kPixel16Masks[g0 != nullptr ? g0[r] : 0];
+      const auto& m1 = kPixel16Masks[g1 != nullptr ? g1[r] : 0];
+      const Quad out = (Quad{m0[0], m0[1], m1[0], m1[1]} & flips) ^ bgs;
+      std::memcpy(row, &out, sizeof out);
+    }
+  }
+  if (i < count) {
+    if (glyphs[i] != nullptr) return draw_opaque_cell16(line, pitch, glyphs[i], h, fg, bg);
+    for (int r = 0; r < h; ++r, line += pitch) {
+      std::memcpy(line, &bg, 8);
+      std::memcpy(line + 8, &bg, 8);
+    }
   }
 }
 
@@ -256,6 +316,12 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
       }
       return;
     }
+  }
+  if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
+    constexpr uint64_t kWords = 0x0001000100010001ull;
+    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
+    return opaque_run16(line, f.pitch, glyphs, count, h, (static_cast<uint32_t>(fg) & 0x7FFF) * kWords,
+                        (static_cast<uint32_t>(bg) & 0x7FFF) * kWords);
   }
   for (int i = 0; i < count; ++i, x += w) {
     if (glyphs[i] != nullptr) {

@@ -26,9 +26,25 @@ void plot_clipped(const Clip& k, int x, int y, Paint p) {
   write_pixel(*k.frame, x + k.ox, y + k.oy, p);
 }
 
-// floor(a / b) for b > 0. The products of 33-bit spans need more than 64 bits.
-using Wide = __int128;
-int64_t floor_div(Wide a, Wide b) { return static_cast<int64_t>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+// floor(a / b) for b > 0.
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The minor coordinate's offset at step t of a line of major span `da` > 0 and minor
+// span `db` (|db| <= da < 2^33, 0 <= t <= da): db * t / da rounded, halves up, which
+// is floor((2 * db * t + da) / (2 * da)). The product of two 33-bit spans needs more
+// than 64 bits, and no wider integer exists on every target, so t is taken in two
+// 17-bit halves, each partial quotient carrying its remainder (below da) into the
+// next: every intermediate stays below 2^51.
+int64_t rounded_offset(int64_t db, int64_t t, int64_t da) {
+  constexpr int kHalf = 17;
+  const int64_t high = t >> kHalf, low = t & ((int64_t{1} << kHalf) - 1);
+  const int64_t q1 = floor_div(db * high, da);
+  const int64_t r1 = db * high - q1 * da;
+  const int64_t rest = r1 * (int64_t{1} << kHalf) + db * low;
+  const int64_t q2 = floor_div(rest, da);
+  const int64_t r2 = rest - q2 * da;  // db * t = (q1 * 2^17 + q2) * da + r2, 0 <= r2 < da
+  return q1 * (int64_t{1} << kHalf) + q2 + (2 * r2 >= da ? 1 : 0);
+}
 
 // The pixels of a line are fixed by its end points alone: along the major axis every
 // step, the minor coordinate rounded (halves up). Only the stretch of the major axis
@@ -46,7 +62,7 @@ void line_clipped(const Clip& k, int x1, int y1, int x2, int y2, int color) {
   int64_t lo = std::max<int64_t>(a1, x_major ? k.x1 : k.y1);
   int64_t hi = std::min<int64_t>(a2, x_major ? k.x2 : k.y2);
   for (int64_t a = lo; a <= hi; ++a) {
-    int64_t b = da == 0 ? b1 : b1 + floor_div(Wide{2} * db * (a - a1) + da, Wide{2} * da);
+    int64_t b = da == 0 ? b1 : b1 + rounded_offset(db, a - a1, da);
     if (x_major) {
       plot_clipped(k, static_cast<int>(a), static_cast<int>(std::clamp<int64_t>(b, INT32_MIN, INT32_MAX)), p);
     } else {

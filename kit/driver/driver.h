@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace bevel::kit {
 
@@ -37,6 +37,8 @@ struct DriverOptions {
   std::string keymap;    // keymap=LAYOUT: the keyboard layout (empty: the system's)
   std::string compose;   // compose=LOCALE: the compose table's locale (empty: the system's)
   int vt = 0;            // vt=N: the virtual terminal to show on (0: its own, or the one that shows)
+  std::string title;     // title=NAME: the window's title; the kit fills in the program's
+                         // name when the setting gives none
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)
   std::string locale;      // the character locale then (LC_ALL, LC_CTYPE or LANG; empty: none)
@@ -77,7 +79,8 @@ class Driver {
   // at least one event was posted or timeout_ms passed (0: deliver what is there
   // and return at once; -1: wait as long as it takes). A driver whose input can
   // never come again (a script that ran out, a closed window) ends the program
-  // through kit_end_program instead of returning empty-handed from a -1 wait.
+  // through kit_end_program instead of returning empty-handed from a -1 wait. A wait
+  // also returns, empty-handed, once kit_stop_requested() is true.
   virtual void pump(int timeout_ms) = 0;
 
   // Shows the frame (and the pointer) as it is now.
@@ -85,6 +88,10 @@ class Driver {
 
   // A palette cell changed: the next presentation must reconvert every pixel.
   virtual void palette_changed() = 0;
+
+  // The program named itself (GrSetWindowTitle): a driver that shows a window
+  // titles it so from now on, the open window too. Drivers without one ignore it.
+  virtual void set_title(const std::string& title) { (void)title; }
 };
 
 // ---------------------------------------------------------------------------
@@ -166,5 +173,11 @@ const PointerShape& kit_pointer_shape();
 // and exits with `status`. For a closed window (status 0) and a script that ran
 // out (status 2).
 [[noreturn]] void kit_end_program(int status, const std::string& message);
+
+// A signal has asked the program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the kit
+// ends it as soon as the driver returns, having finished the film, the recording and
+// the screen picture. A driver's wait looks at this at least every few hundred
+// milliseconds (a signal interrupts a poll() at once) and returns when it is set.
+bool kit_stop_requested();
 
 }  // namespace bevel::kit

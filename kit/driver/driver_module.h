@@ -20,8 +20,10 @@
 //   1. BEVEL_DRIVER_DIR, when set (and then nowhere else): tests, or a moved install;
 //   2. the installed layout next to the program: <program's folder>/../lib/bevel
 //      (the relative path from the install's bin to its lib folder, as configured);
-//   3. the install folder compiled in: ${CMAKE_INSTALL_FULL_LIBDIR}/bevel;
-//   4. the build tree's module folder, for programs that run from the build tree.
+//   3. the module folders the program recorded in its run path when it was linked
+//      (recorded_module_folders(): the install that bevel's CMake package or bevel.pc
+//      came from, or the build tree for the programs and tests it builds);
+//   4. the install folder compiled in: ${CMAKE_INSTALL_FULL_LIBDIR}/bevel.
 #pragma once
 
 #include <memory>
@@ -42,11 +44,13 @@ struct DriverServices {
   void (*end_program)(int status, const std::string& message);  // never returns
   MouseCursorState (*cursor_state)();
   int (*num_colors)();
+  bool (*stop_requested)();
 };
 
 // The two symbols every module exports (C names, so that dlsym finds them):
-//   const char bevel_driver_module_abi[]: the kit version the module was built for;
-//     a module of another build is refused, since the Driver class crosses over.
+//   const char bevel_driver_module_abi[]: the driver interface and C++ ABI the module
+//     was built for (kit/driver/module_abi.h); a module of another one is refused,
+//     since the Driver class crosses over.
 //   const DriverEntry* bevel_driver_module(const DriverServices*): the module's entry.
 inline constexpr const char* kDriverModuleAbiSymbol = "bevel_driver_module_abi";
 inline constexpr const char* kDriverModuleEntrySymbol = "bevel_driver_module";

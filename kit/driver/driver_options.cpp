@@ -110,9 +110,10 @@ bool parse_word(std::string_view w, DriverOptions* o, std::string* error) {
     }
     return true;
   }
+  if (w.starts_with("title=")) return parse_name_value(w, 5, &o->title, error);
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
   *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
-           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; verbose)";
+           "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; title=NAME; verbose)";
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kit/driver/driver_module.h"
+#include "kit/driver/module_abi.h"
 
 namespace bevel::kit {
 namespace {
@@ -25,6 +26,8 @@ void kit_end_program(int status, const std::string& message) {
   kit_services->end_program(status, message);
   std::abort();  // the kit's end never returns
 }
+
+bool kit_stop_requested() { return kit_services->stop_requested(); }
 
 // The module's own entry, defined by the driver's source.
 extern const DriverEntry module_driver_entry;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace bevel::kit {
 

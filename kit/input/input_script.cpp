@@ -31,7 +31,6 @@ constexpr std::array<KeyName, 30> kKeyNames{{
 // Codes run from 1 to 0x1FF: characters, and 0x100 plus a scan code.
 constexpr int kMaxKeyCode = 0x1FF;
 constexpr int kMaxCoordinate = 1'000'000;
-constexpr int kMaxWait = 3'600'000;
 
 std::vector<std::string_view> words_of(std::string_view line) {
   std::vector<std::string_view> words;
@@ -113,7 +112,7 @@ std::string parse_line(const std::vector<std::string_view>& w, ScriptEvent* e) {
   if (cmd == "wait") {
     e->kind = ScriptEvent::Kind::wait;
     if (auto err = expect_count(2, 2); !err.empty()) return err;
-    if (!parse_int(w[1], 0, kMaxWait, &e->ms)) return "bad wait " + quoted(w[1]) + " (0 to 3600000 ms)";
+    if (!parse_int(w[1], 0, kMaxScriptWait, &e->ms)) return "bad wait " + quoted(w[1]) + " (0 to 3600000 ms)";
     return {};
   }
   if (cmd == "close") {

@@ -14,12 +14,18 @@
 // the one place where it is the key itself.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bevel::kit {
+
+// What a replay reads at most: a script's size, and one wait line's pause. The
+// recorder writes nothing beyond them.
+inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+inline constexpr int kMaxScriptWait = 3'600'000;
 
 struct ScriptEvent {
   enum class Kind { move, press, release, key, wait, close };

@@ -31,7 +31,7 @@ int getkey() {
   Input& in = input();
   if (in.keys.empty()) pump_driver(-1);
   // Nothing draws between these waits: the film has seen the frame they present.
-  while (in.keys.empty()) driver().pump(-1);
+  while (in.keys.empty()) wait_driver();
   const QueuedEvent q = in.keys.pop();
   taken(q);
   return q.event.key;
@@ -39,10 +39,12 @@ int getkey() {
 
 int getch() { return getkey(); }
 
-int kbhit() {
+bool bevel::key_pending() {
   Input& in = input();
   if (in.keys.empty()) pump_driver(0);
-  return in.keys.empty() ? 0 : 1;
+  return !in.keys.empty();
 }
+
+int kbhit() { return bevel::key_pending() ? 1 : 0; }
 
 bool GrQueueKey(int key) { return queue_key(key, input().kbstat, input().time, false); }

@@ -196,7 +196,7 @@ void MouseGetEvent(int mask, MouseEvent* event) {
       return;
     }
     // Nothing has drawn since the presentation above: the film has seen this frame.
-    driver().pump(-1);
+    wait_driver();
   }
 }
 

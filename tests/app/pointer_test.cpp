@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/pointer.h"
+#include "bevel/detail/kit.h"
 #include "bevel/window.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // bevel-demo on the memory driver: each run gets a copy of the build's data folder,
 // an input script and a file for its last picture. The expected picture is drawn in
-// this process with the same widgets, following the presses of the script: the
-// count lines, the presses that hit a button, and the order of it all are this
-// test's own.
+// this process on the test run's own scene (app/testrun.h), following the presses
+// of the script: which presses hit a button, when the count lines come and the
+// order of it all are this test's own.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/initialize.h"
+#include "app/testrun.h"
 #include "bevel/window.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +148,8 @@ DemoResult run_demo(const fs::path& dir, const std::string* script) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("BEVEL_DRIVER", "memory 640x480x256", 1);
     setenv("BEVEL_SHOT", shot.c_str(), 1);
+    unsetenv("BEVEL_DATA");
+    unsetenv("BEVELFONT");
     if (script != nullptr) {
       setenv("BEVEL_INPUT", input.c_str(), 1);
     } else {
@@ -170,18 +175,16 @@ bool strictly_inside(const Box& b, const Press& p) {
 // The picture the test run must leave after `presses`; with `held`, the last one is
 // still held down (its count line not printed yet).
 Picture expected_after(const std::vector<Press>& presses, bool held = false) {
-  Twindow window("Test Window", "cour", 20, 20);
-  window.cdraw();
-  window.print("Press a button\n");
-  Button no(100, 250, 200, 350, "No", 1, 1, "times");
-  Button ok(100, 100, 200, 200, "Ok", 1, 1, "times");
-  int count = 15;
+  TestScene scene;
+  int count = kTestRunPresses;
   for (size_t i = 0; i < presses.size(); ++i) {
-    Button* hit = strictly_inside(no, presses[i]) ? &no : strictly_inside(ok, presses[i]) ? &ok : nullptr;
+    Button* hit = strictly_inside(scene.no(), presses[i]) ? &scene.no()
+                  : strictly_inside(scene.ok(), presses[i]) ? &scene.ok()
+                                                              : nullptr;
     if (hit != nullptr) hit->downcolor();
     if (held && i + 1 == presses.size()) break;
     if (hit != nullptr) hit->upcolor();
-    window.print(("Count = " + std::to_string(count--) + "\n").c_str());
+    scene.window().print(test_run_count_line(count--).c_str());
   }
   return screen();
 }
@@ -294,8 +297,11 @@ TEST_F(DemoRun, KeysDoNotEndAWait) {
   EXPECT_TRUE(run.picture.px == expected.px) << "first difference " << first_difference(run.picture, expected);
 }
 
-// A colour file that is a FIFO, a directory or a device counts as missing.
-TEST_F(DemoRun, MissingColourFilesOrNoMouseEndQuietlyWithNothingDrawn) {
+// A colour file that is a FIFO, a directory or a device counts as missing. A run
+// that cannot do its job says why in one line and ends with status 1, nothing drawn.
+// (The current folder is the first place looked in; the installed share/bevel
+// folders come after it, and a build tree's program has none.)
+TEST_F(DemoRun, MissingColourFilesOrNoMouseEndWithOneLineAndStatus1) {
   enum class Odd { none, missing, fifo, folder, device };
   const struct {
     const char* name;
@@ -318,8 +324,12 @@ TEST_F(DemoRun, MissingColourFilesOrNoMouseEndQuietlyWithNothingDrawn) {
     if (c.odd == Odd::folder) fs::create_directory(dir / c.file);
     if (c.odd == Odd::device) fs::create_symlink("/dev/zero", dir / c.file);
     const DemoResult run = run_demo(dir, c.with_mouse ? committed : nullptr);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    const std::string said = c.with_mouse ? "bevel-demo: no COLOR.DAT and PCOL.DAT in the current folder, "
+                                          : "bevel-demo: no mouse: ";
+    EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.with_mouse ? "set BEVEL_DATA" : "BEVEL_INPUT"), std::string::npos) << run.err;
     ASSERT_FALSE(run.picture.px.empty()) << "graphics mode was entered and left";
     EXPECT_TRUE(run.picture.uniform()) << "nothing is drawn";
   }

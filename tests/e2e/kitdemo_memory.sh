@@ -35,9 +35,10 @@ printf 'key a\n' >key.script
 run key.script key
 [ "$status" -ne 0 ] || fail "a plain key ended the demo"
 
-# No mouse: the scene is drawn and the demo ends quietly.
+# No mouse: the scene is drawn, and the demo says in one line why it stops, status 1.
 run "" nomouse
-[ "$status" -eq 0 ] || fail "no mouse: status $status"
-[ ! -s nomouse.err ] || fail "no mouse: it wrote $(cat nomouse.err)"
+[ "$status" -eq 1 ] || fail "no mouse: status $status"
+[ "$(wc -l <nomouse.err)" -eq 1 ] && grep -q "^bevel-kitdemo: no mouse: .*BEVEL_INPUT" nomouse.err ||
+  fail "no mouse: not the one line wanted: $(cat nomouse.err)"
 cmp -s <(pixels nomouse.png) <(pixels esc.png) || fail "no mouse: the scene differs from the one with a mouse"
 echo "kitdemo: 5 clicks, Esc, a plain key and no mouse all end as they should"

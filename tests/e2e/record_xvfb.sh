@@ -132,3 +132,23 @@ case_run demo-scale2 "$demo" 2 "$work/demo14.events"
 # the resize loops, each left with Esc.
 printf 'key %s\n' c q q w a Q z x esc m q q a a esc s r esc >"$work/colors.events"
 case_run colors "$colors" 1 "$work/colors.events"
+
+# Ended by SIGTERM while it waits in a real window (a kiosk stopped by its service
+# manager): the run ends by the signal, the film is whole under its name, the picture
+# saved, and the recording's last line says the run was cut.
+dir=$work/sigterm
+mkdir -p "$dir"
+xvfb_launch "$data" "$dir/run.log" env BEVEL_DRIVER="sdl 640x480x256" BEVEL_RECORD="$dir/run.script" \
+  BEVEL_FILM="$dir/run.gif" BEVEL_SHOT="$dir/run.png" "$demo"
+pid=$launched_pid
+xvfb_window
+kill -TERM "$pid"
+ended "$pid" status
+[ "$status" -eq 143 ] || fail "sigterm: the run ended with status $status, not by the signal: $(cat "$dir/run.log")"
+[ "$(tail -c 1 "$dir/run.gif")" = ";" ] || fail "sigterm: the film has no trailer"
+identify "$dir/run.gif" >/dev/null 2>&1 || fail "sigterm: the film cannot be decoded"
+identify "$dir/run.png" >/dev/null 2>&1 || fail "sigterm: the picture was not saved"
+tail -n 1 "$dir/run.script" | grep -qx '# the run was cut by SIGTERM' ||
+  fail "sigterm: the recording ends with $(tail -n 1 "$dir/run.script")"
+[ -z "$(find "$dir" -name '.*' -type f)" ] || fail "sigterm: a temporary file was left: $(find "$dir" -name '.*')"
+say "sigterm: status 143, the film whole, the picture saved, the recording marked cut"

@@ -60,8 +60,10 @@ fi
 say "${#expected[@]} keys arrived with their codes"
 
 # The close button: status 0, and the picture taken on the way out of graphics mode.
-xvfb_launch "$work" "$work/demo.log" env BEVEL_DRIVER=sdl BEVEL_SHOT="$work/closed.png" "$demo"
+# The window is titled by BEVEL_DRIVER's title= word here, not by the program's name.
+xvfb_launch "$work" "$work/demo.log" env BEVEL_DRIVER="sdl title=kiosk-one" BEVEL_SHOT="$work/closed.png" "$demo"
 demo_pid=$launched_pid
+window_title=kiosk-one
 xvfb_window
 "$wmclose" "$wid" || fail "could not send the close request"
 ended "$demo_pid" status

@@ -50,20 +50,25 @@ xvfb_start() {
   xdotool mousemove 1599 1199
 }
 
+# The window is found by its title, the program's name (the command's last word),
+# unless the caller sets window_title after the launch (a title= word).
 xvfb_launch() {
   local dir=$1 log=$2
   shift 2
   (cd "$dir" && exec "$@") >"$log" 2>&1 &
   launched_pid=$! launched_log=$log
+  window_title=$(basename "${!#}")
 }
 
-find_window() { wid=$(xdotool search --onlyvisible --name '^bevel$' 2>/dev/null | head -n 1) && [ -n "$wid" ]; }
+find_window() {
+  wid=$(xdotool search --onlyvisible --name "^${window_title}\$" 2>/dev/null | head -n 1) && [ -n "$wid" ]
+}
 # Generous: on a loaded machine SDL can take many seconds to open its first window.
 xvfb_window() {
   poll 60 find_window && return 0
   local state="has ended"
   [ -n "$launched_pid" ] && kill -0 "$launched_pid" 2>/dev/null && state="is still running"
-  fail "no bevel window appeared within 60 s (the program $state; its output: $(cat "$launched_log" 2>/dev/null))"
+  fail "no window titled \"$window_title\" appeared within 60 s (the program $state; its output: $(cat "$launched_log" 2>/dev/null))"
 }
 
 not_running() { ! kill -0 "$1" 2>/dev/null; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 
@@ -125,6 +125,33 @@ TEST_F(Clipping, ExtremeCoordinatesNeverEscape) {
       bool inside = x >= kOx + kCx1 && x <= kOx + kCx2 && y >= kOy + kCy1 && y <= kOy + kCy2;
       ASSERT_EQ(GrPixel(x, y), inside ? kInk : 0) << x << "," << y;
     }
+}
+
+// Lines of slope 1/2 whose ends lie near the ends of int: every step's minor
+// coordinate comes from a product of two 32-bit spans (past 64 bits), and the
+// pixels on the screen are still exactly those of the line: (x, (x + 1) / 2) along
+// x, or ((y + 1) / 2, y) along y, halves rounded up.
+TEST_F(Clipping, LinesOfFullIntSpansStayExact) {
+  const int half = 1 << 30;
+  struct Line {
+    const char* what;
+    int x1, y1, x2, y2;
+    bool x_major;
+  } lines[] = {
+      {"along x", INT_MIN, -half, INT_MAX - 1, half - 1, true},
+      {"along y", -half, INT_MIN, half - 1, INT_MAX - 1, false},
+      {"along x, drawn backwards", INT_MAX - 1, half - 1, INT_MIN, -half, true},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.what);
+    GrClearScreen(0);
+    GrLine(l.x1, l.y1, l.x2, l.y2, kInk);
+    for (int y = 0; y < GrScreenY(); ++y)
+      for (int x = 0; x < GrScreenX(); ++x) {
+        const bool on = l.x_major ? y == (x + 1) / 2 : x == (y + 1) / 2;
+        ASSERT_EQ(GrPixel(x, y), on ? kInk : 0) << x << "," << y;
+      }
+  }
 }
 
 TEST_F(Clipping, ClearCallsAndClipBoxRules) {

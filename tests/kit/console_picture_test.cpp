@@ -20,11 +20,18 @@ struct Buffer {
   std::vector<uint8_t> bytes;
   Buffer(int w, int h) : width(w), height(h), pitch(w * 4 + 24), bytes(size_t(pitch) * h) {
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) at(x, y) = kUntouched;
+      for (int x = 0; x < w; ++x) put(x, y, kUntouched);
     }
   }
   Target target() { return Target{bytes.data(), pitch, width, height}; }
-  uint32_t& at(int x, int y) { return reinterpret_cast<uint32_t*>(bytes.data() + size_t(y) * pitch)[x]; }
+  // XRGB8888 is a little-endian format: blue in the first byte, the unused byte last,
+  // whatever the machine's byte order.
+  uint8_t* pixel(int x, int y) { return bytes.data() + size_t(y) * pitch + size_t(x) * 4; }
+  uint32_t at(int x, int y) { return le32(pixel(x, y)); }
+  void put(int x, int y, uint32_t v) {
+    for (int i = 0; i < 4; ++i) pixel(x, y)[i] = uint8_t(v >> (8 * i));
+  }
+  static uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 };
 
 // A frame of w x h pixels of `bpp` bytes, filled with a pattern that differs in every
@@ -132,6 +139,11 @@ TEST(ConsolePicture, ABandOfRowsTouchesOnlyItsScreenRows) {
   convert_rows(b.target(), f.frame, p, PixelTable{table.data(), 1}, 6, 10);
   EXPECT_EQ(b.at(1, 6 * 3), table[f.get(0, 6)]);
   EXPECT_EQ(b.at(1, 24), 0u);
+  // The bytes themselves: blue, green, red, then the unused (here: the table's top) byte.
+  const uint32_t v = table[f.get(0, 6)];
+  const uint8_t* bytes = b.pixel(1, 6 * 3);
+  EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}),
+            (std::vector<int>{int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)}));
 }
 
 // An arrow of a made-up shape: every row has fill, outline and transparent pixels.
@@ -199,7 +211,7 @@ TEST(ConsolePicture, CursorImageIsTheScaledArrowOnTransparency) {
     for (int x = 0; x < 64; ++x) {
       uint32_t want = 0;
       if (x < 36 && y < 48) want = arrow_pixel(shape, x / 3, y / 3, 0xFFFFFFFF, 0xFF000001, 0);
-      ASSERT_EQ(image[size_t(y) * 64 + x], want) << x << "," << y;
+      ASSERT_EQ(Buffer::le32(reinterpret_cast<const uint8_t*>(&image[size_t(y) * 64 + x])), want) << x << "," << y;
     }
   }
   // Scaled by 5 the 16-row arrow needs 80 rows: no cursor plane can show it.

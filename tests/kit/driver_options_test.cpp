@@ -20,6 +20,7 @@ TEST(DriverOptions, GoodSettings) {
     bool verbose = false;
     std::string compose = "";
     int vt = 0;
+    std::string title = "";
   };
   struct Row {
     const char* text;
@@ -35,6 +36,7 @@ TEST(DriverOptions, GoodSettings) {
       {"320x200x32768", {"", 320, 200, 32768, 1, false, -1}},
       {"output=HDMI-A-1 keymap=de verbose", {"", 0, 0, 0, 1, false, -1, "HDMI-A-1", "de", true}},
       {"vt=63 compose=de_DE.UTF-8", {"", 0, 0, 0, 1, false, -1, "", "", false, "de_DE.UTF-8", 63}},
+      {"sdl title=Kiosk-1", {"sdl", 0, 0, 0, 1, false, -1, "", "", false, "", 0, "Kiosk-1"}},
   };
   for (const Row& r : rows) {
     DriverOptions o;
@@ -52,6 +54,7 @@ TEST(DriverOptions, GoodSettings) {
     EXPECT_EQ(o.verbose, r.want.verbose) << r.text;
     EXPECT_EQ(o.compose, r.want.compose) << r.text;
     EXPECT_EQ(o.vt, r.want.vt) << r.text;
+    EXPECT_EQ(o.title, r.want.title) << r.text;
   }
 }
 
@@ -84,6 +87,7 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"vt=64", "bad vt"},
       {"vt=tty1", "bad vt"},
       {"compose=", "bad compose"},
+      {"title=", "bad title \"\""},
   };
   for (const Row& r : rows) {
     DriverOptions o;

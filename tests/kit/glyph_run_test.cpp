@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 
@@ -70,6 +70,10 @@ TEST(GlyphRun, PaintsWhatOneCallAGlyphPaints) {
     for (const Colours& colours : kColours) {
       for (int h = 1; h <= 33; ++h) expect_run_matches_single_calls(rng, {3, 5, 8, h, 7}, colours);
       for (int w : {1, 5, 9, 12, 16}) expect_run_matches_single_calls(rng, {2, 9, w, 14, 6}, colours);
+      // Runs of the usual cell go several glyphs to a store: every count of a group and
+      // its remainder, from an odd start.
+      for (int count = 1; count <= 10; ++count) expect_run_matches_single_calls(rng, {1, 3, 8, 14, count}, colours);
+      for (int count : {5, 11}) expect_run_matches_single_calls(rng, {0, 40, 8, 9, count}, colours);
     }
   }
 }

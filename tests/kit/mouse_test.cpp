@@ -9,7 +9,7 @@
 
 #include "kit/test_support.h"
 #include "kit/input/input.h"
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 

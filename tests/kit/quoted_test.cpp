@@ -9,7 +9,7 @@
 namespace {
 
 using bevel::kit::escaped;
-
+using bevel::kit::kMaxQuotedBytes;
 
 TEST(Quoted, EscapesWhatATerminalWouldActOn) {
   struct Row {
@@ -33,6 +33,19 @@ TEST(Quoted, EscapesWhatATerminalWouldActOn) {
   };
   for (const Row& r : rows) EXPECT_EQ(bevel::kit::quoted(r.in), r.out) << r.out;
   EXPECT_EQ(escaped("/tmp/\x1b" "x \"y\""), "/tmp/\\x1bx \"y\"") << "a file name keeps its quotes unescaped";
+}
+
+// A long word shows its beginning and its length: a 10 MB line gives a short message.
+// The cut never splits a character, so what is shown is still plain UTF-8.
+TEST(Quoted, ALongWordIsCutWithItsLength) {
+  const std::string ten_mb(10 << 20, 'x');
+  EXPECT_EQ(bevel::kit::quoted(ten_mb), '"' + std::string(kMaxQuotedBytes, 'x') + "...\" (10485760 bytes)");
+  const std::string just_fits(kMaxQuotedBytes, 'y');
+  EXPECT_EQ(bevel::kit::quoted(just_fits), '"' + just_fits + '"');
+  // A euro sign (3 bytes) across the cut: the cut moves back to its start.
+  const std::string across = std::string(kMaxQuotedBytes - 1, 'z') + "\xe2\x82\xac" + "tail";
+  EXPECT_EQ(bevel::kit::quoted(across),
+            '"' + std::string(kMaxQuotedBytes - 1, 'z') + "...\" (" + std::to_string(across.size()) + " bytes)");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The files a run reads and writes outside the program's own: the screen picture
 // appears whole or not at all and never replaces what is not a regular file; an input
-// script must be a regular file; the script's clock runs past 32 bits.
+// script must be a regular file; the script's clock runs past 32 bits; a signal that
+// ends the run still finishes its film, picture and recording; whatever the recorder
+// writes, the replay reads.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,8 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bevel/kit.h"
+#include "kit/input/input_script.h"
 
 namespace {
 
@@ -55,7 +59,7 @@ TEST_F(RunFiles, APictureThatCannotBeSavedFailsAndLeavesNothing) {
       {(dir_ / "folder.png/").string(), "is a directory"},
       {(dir_ / "missing" / "shot.png").string(), "No such file or directory"},
       {(dir_ / "fifo.png").string(), "is a FIFO, not a regular file"},
-      {"/dev/null", "is a device, not a regular file"},
+      {"/dev/null", "is a character device, not a regular file"},
       {"", "no file name"},
   };
   for (const Row& r : rows) {
@@ -80,7 +84,7 @@ TEST_F(RunFiles, AWriteCutShortKeepsTheOldPicture) {
   const fs::path shot = dir_ / "shot.png";
   std::ofstream(shot) << "the picture before";
   auto run = [&] {
-    signal(SIGXFSZ, SIG_IGN);
+    // No handling of SIGXFSZ here: the kit makes the limit a write error itself.
     struct rlimit limit = {512, 512};
     setrlimit(RLIMIT_FSIZE, &limit);
     GrSetMode(8);
@@ -209,6 +213,153 @@ TEST_F(RunFiles, AFilmEndsWhereTheModeChangesItsShape) {
   ASSERT_GT(gif.size(), 6u);
   EXPECT_EQ(gif.substr(0, 6), "GIF89a");
   EXPECT_EQ(gif.back(), ';') << "the film up to the switch is complete";
+}
+
+// A terminating signal in graphics mode is taken where the kit next hears from the
+// driver: the film gets its last frame and its name, the picture is saved, the
+// recording's last line says the run was cut, and the process ends by the signal.
+TEST_F(RunFiles, ASignalFinishesTheFilmThePictureAndTheRecording) {
+  const fs::path film = dir_ / "film.gif", shot = dir_ / "shot.png", record = dir_ / "run.rec";
+  const fs::path script = dir_ / "keys.script";
+  std::ofstream(script) << "key a\nkey b\n";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    auto run = [&] {
+      setenv("BEVEL_INPUT", script.c_str(), 1);
+      setenv("BEVEL_FILM", film.c_str(), 1);
+      setenv("BEVEL_SHOT", shot.c_str(), 1);
+      setenv("BEVEL_RECORD", record.c_str(), 1);
+      GrSetMode(8);
+      GrFilledBox(10, 10, 50, 50, 5);
+      getkey();
+      raise(sig);  // noted; the run goes on to the driver
+      GrFilledBox(60, 60, 90, 90, 7);
+      getkey();
+      std::exit(0);  // never reached
+    };
+    EXPECT_EXIT(run(), testing::KilledBySignal(sig), "") << strsignal(sig);
+    // No ASSERT in this loop: a death test's child runs the test again from its start.
+    const std::string gif = read_all(film);
+    EXPECT_EQ(gif.find("GIF89a"), 0u) << strsignal(sig);
+    EXPECT_TRUE(!gif.empty() && gif.back() == ';') << "the film is whole";
+    EXPECT_EQ(read_all(shot).find("PNG"), 1u);
+    const std::string rec = read_all(record);
+    const std::string cut = std::string("# the run was cut by ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP");
+    EXPECT_TRUE(rec.size() > cut.size() && rec.substr(rec.size() - cut.size() - 1) == cut + "\n") << rec;
+    EXPECT_NE(rec.find("\nkey a\n# the run was cut"), std::string::npos) << "the key taken, not the one after" << rec;
+    EXPECT_EQ(others("film.gif").size(), 3u) << "the picture, the recording and the script: no temporary file";
+  }
+}
+
+// A second signal before the kit could take the first ends the run at once with only
+// what a handler may do: the old film stays, its temporary file is removed, the
+// recording says it was cut. A signal the program ignores stays ignored.
+TEST_F(RunFiles, ASecondSignalEndsAtOnceAndLeavesNoTemporaryFile) {
+  const fs::path film = dir_ / "film.gif", record = dir_ / "run.rec";
+  std::ofstream(film) << "the film before";
+  auto run = [&] {
+    setenv("BEVEL_FILM", film.c_str(), 1);
+    setenv("BEVEL_RECORD", record.c_str(), 1);
+    GrSetMode(8);
+    GrFilledBox(10, 10, 50, 50, 5);
+    kbhit();
+    raise(SIGTERM);
+    raise(SIGTERM);
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(read_all(film), "the film before");
+  const std::string rec = read_all(record);
+  EXPECT_EQ(rec.substr(rec.find('\n') + 1), "# the run was cut by a signal\n");
+  EXPECT_EQ(others("film.gif"), std::vector<std::string>{"run.rec"});
+
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_IGN);
+        GrSetMode(8);
+        raise(SIGHUP);
+        kbhit();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+std::vector<bevel::kit::ScriptEvent> parsed(const std::string& text) {
+  std::vector<bevel::kit::ScriptEvent> events;
+  bevel::kit::ScriptError error;
+  EXPECT_TRUE(bevel::kit::parse_input_script(text, &events, &error)) << "line " << error.line << ": " << error.what;
+  return events;
+}
+
+// The pauses of a run are those of its input clock, split into wait lines the replay
+// reads: an hour and a millisecond is two lines, an hour exactly is one.
+TEST_F(RunFiles, ARecordedPauseOverAnHourIsSplit) {
+  const fs::path script = dir_ / "slow.script", record = dir_ / "slow.rec";
+  std::ofstream(script) << "key a\nwait 3599990\nkey b\nwait 3599991\nkey c\nwait 3600000\nwait 3600000\nkey d\n";
+  auto run = [&] {
+    setenv("BEVEL_INPUT", script.c_str(), 1);
+    setenv("BEVEL_RECORD", record.c_str(), 1);
+    GrSetMode(6);
+    for (int i = 0; i < 4; ++i) getkey();
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+  std::vector<std::string> lines;
+  for (const auto& e : parsed(read_all(record))) lines.push_back(bevel::kit::script_line(e));
+  // Each scripted event takes 10 ms of the script's clock.
+  const std::vector<std::string> want = {"key a",        "wait 3600000", "key b", "wait 3600000", "wait 1",
+                                         "key c",        "wait 3600000", "wait 3600000", "wait 10", "key d"};
+  EXPECT_EQ(lines, want);
+}
+
+// The replay reads a script of at most kMaxScriptBytes; a recording stops, with a last
+// line saying so, before it would outgrow that, and the replay reads it.
+TEST_F(RunFiles, ARecordingNeverOutgrowsWhatTheReplayReads) {
+  using bevel::kit::kMaxScriptBytes;
+  const fs::path limit = dir_ / "limit.script";
+  for (size_t size : {kMaxScriptBytes, kMaxScriptBytes + 1}) {
+    std::string text = "key a\n#";
+    text.append(size - text.size() - 1, '.');
+    text += '\n';
+    std::ofstream(limit, std::ios::binary) << text;
+    EXPECT_EXIT(
+        {
+          setenv("BEVEL_INPUT", limit.c_str(), 1);
+          GrSetMode(6);
+          std::exit(getkey() == 'a' ? 0 : 3);
+        },
+        testing::ExitedWithCode(size == kMaxScriptBytes ? 0 : 1),
+        size == kMaxScriptBytes ? "^$" : "larger than 16 MiB\n$");
+  }
+
+  // Keys an hour and a half apart fill a script to just under the limit; its
+  // recording holds a wait line more per key (the 10 ms each key takes) and would not.
+  const fs::path script = dir_ / "long.script", record = dir_ / "long.rec";
+  {
+    std::string block;
+    for (int i = 0; i < 500; ++i) block += "wait 3600000\n";
+    block += "key a\n";
+    std::string text;
+    while (text.size() + block.size() < kMaxScriptBytes) text += block;
+    std::ofstream(script, std::ios::binary) << text;
+  }
+  auto run = [&] {
+    setenv("BEVEL_INPUT", script.c_str(), 1);
+    setenv("BEVEL_RECORD", record.c_str(), 1);
+    GrSetMode(6);
+    for (;;) getkey();  // until the script runs out
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(2),
+              "^bevel: BEVEL_RECORD=\"[^\n]*long.rec\": the recording stops here: a replay reads at most 16 MiB\n"
+              "bevel: input script [^\n]* ran out while the program waits for input\n$");
+  const std::string rec = read_all(record);
+  EXPECT_LE(rec.size(), kMaxScriptBytes);
+  EXPECT_GT(rec.size(), kMaxScriptBytes - 8000) << "the recording stops at the limit, not long before";
+  const std::string last = "# the recording stops here: a replay reads at most 16 MiB\n";
+  EXPECT_TRUE(rec.size() > last.size() && rec.substr(rec.size() - last.size()) == last);
+  // What the replay does with it: within its size, every line parsed. (A death test's
+  // child runs the test again from its start, so it cannot replay a file that an
+  // earlier death test made.)
+  EXPECT_GT(parsed(rec).size(), 2000u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "kit/draw/fill.h"
 #include "kit/draw/glyph.h"
-#include "bevel/kit.h"
+#include "bevel/detail/kit.h"
 
 namespace {
 
@@ -70,31 +70,42 @@ TEST(WriteOps, ColorNoneGlyphBackgroundIsTransparentAndForegroundPaints) {
 // references paint. Seeded, so a failure repeats.
 class FastPaths : public ::testing::TestWithParam<int> {};
 
+// Both fill paths (this machine's fastest and the portable loops) in frames of short
+// rows and of rows long enough for the long-run path, rows packed or not.
 TEST_P(FastPaths, FillMatchesThePixelReference) {
   const int bpp = GetParam();
   const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
   std::mt19937 rng(1234 + bpp);
-  const int w = 67, h = 9;
-  for (int iter = 0; iter < 400; ++iter) {
-    // Odd iterations: rows back to back and whole rows filled (the one-run path);
-    // even ones: an odd pitch, so rows start unaligned.
-    const bool packed = iter % 2 == 1;
-    const int pitch = packed ? w * bpp : w * bpp + 5;
-    std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
-    for (auto& v : a) v = static_cast<uint8_t>(rng());
-    if (bpp == 2)
-      for (int y = 0; y < h; ++y) a[static_cast<size_t>(y) * pitch + 2 * w - 1] &= 0x7F;
-    b = a;
-    GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
-    int x = packed ? 0 : static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
-    int rw = packed ? w : 1 + static_cast<int>(rng() % (w - x)), rh = 1 + static_cast<int>(rng() % (h - y));
-    int color = static_cast<int>((rng() & GrCMODEMASK) | (rng() & mask));
-    if (iter % 5 == 0) color = (color & GrCMODEMASK) | (bpp == 1 ? 0x11 : 0x2121);  // equal bytes: memset
-    bevel::kit::Paint p = bevel::kit::paint_of(color, mask);
-    bevel::kit::fill_rect(fa, x, y, rw, rh, p);
-    bevel::kit::fill_rect_by_pixel(fb, x, y, rw, rh, p);
-    ASSERT_EQ(a, b) << "iteration " << iter << ": " << rw << "x" << rh << " at " << x << "," << y << " colour 0x"
-                    << std::hex << color;
+  struct Shape {
+    int w, h, iterations;
+  };
+  for (const Shape shape : {Shape{67, 9, 400}, Shape{1100, 5, 60}}) {
+    for (const auto path : {bevel::kit::FillPath::best, bevel::kit::FillPath::portable}) {
+      const int w = shape.w, h = shape.h;
+      for (int iter = 0; iter < shape.iterations; ++iter) {
+        // Odd iterations: rows back to back and whole rows filled (the one-run path);
+        // even ones: an odd pitch, so rows start unaligned.
+        const bool packed = iter % 2 == 1;
+        const int pitch = packed ? w * bpp : w * bpp + 5;
+        std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
+        for (auto& v : a) v = static_cast<uint8_t>(rng());
+        if (bpp == 2)
+          for (int y = 0; y < h; ++y) a[static_cast<size_t>(y) * pitch + 2 * w - 1] &= 0x7F;
+        b = a;
+        GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
+        int x = packed ? 0 : static_cast<int>(rng() % w), y = static_cast<int>(rng() % h);
+        int rw = packed ? w : 1 + static_cast<int>(rng() % (w - x)), rh = 1 + static_cast<int>(rng() % (h - y));
+        if (!packed && iter % 4 == 0) x = static_cast<int>(rng() % 7), rw = w - x;  // a long row from any start
+        int color = static_cast<int>((rng() & GrCMODEMASK) | (rng() & mask));
+        if (iter % 5 == 0) color = (color & GrCMODEMASK) | (bpp == 1 ? 0x11 : 0x2121);  // equal bytes: memset
+        bevel::kit::Paint p = bevel::kit::paint_of(color, mask);
+        bevel::kit::fill_rect(fa, x, y, rw, rh, p, path);
+        bevel::kit::fill_rect_by_pixel(fb, x, y, rw, rh, p);
+        ASSERT_EQ(a, b) << (path == bevel::kit::FillPath::best ? "best" : "portable") << " path, iteration "
+                        << iter << ": " << rw << "x" << rh << " at " << x << "," << y << " in " << w << "x" << h
+                        << ", colour 0x" << std::hex << color;
+      }
+    }
   }
 }
 
@@ -130,9 +141,8 @@ TEST_P(FastPaths, GlyphMatchesThePixelReference) {
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, FastPaths, ::testing::Values(1, 2));
 
-// A whole frame larger than the caches is filled past them (streaming stores): every
-// pixel must still hold the colour, the first and the last included, whatever the
-// frame's alignment to the stores.
+// A whole frame far larger than a row is one long run (string stores on x86): every
+// pixel must still hold the colour, the first and the last included.
 TEST(LargeFrames, AReplaceOfTheWholeFrameReachesEveryPixel) {
   GrSetMode(9, 2048, 2050);  // 8 MiB and a bit, in 16-bit pixels
   for (int color : {0x2B5A, 0x0001, 0x7C00}) {

@@ -13,7 +13,7 @@
 
 #include "kit/test_support.h"
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

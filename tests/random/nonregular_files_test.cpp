@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

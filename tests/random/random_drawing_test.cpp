@@ -25,13 +25,13 @@
 
 #include "fuzz/test_fonts.h"
 #include "kit/test_support.h"
-#include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/kit.h"
+#include "bevel/detail/text.h"
 
 namespace {
 
 constexpr int kIterations = 4000;
-constexpr uint64_t kChecksum = 0x8f6495e6c4647386ULL;
+constexpr uint64_t kChecksum = 0x610baf9edb6786e7ULL;
 constexpr uint64_t kSeed = 0x62657665'6c2d726eULL;
 
 // splitmix64: one independent stream per iteration, so an iteration can run alone.
@@ -122,10 +122,24 @@ class Iteration {
     return true;
   }
 
+  // Over the pixels' values, low byte first: the same on machines of either byte order.
   uint64_t checksum(uint64_t h) const {
     const GrFrame& f = frame();
-    for (int y = 0; y < f.height; ++y)
-      h = fnv1a(h, f.data + static_cast<size_t>(y) * f.pitch, static_cast<size_t>(f.width) * f.bytes_per_pixel);
+    std::vector<uint8_t> row(static_cast<size_t>(f.width) * f.bytes_per_pixel);
+    for (int y = 0; y < f.height; ++y) {
+      const uint8_t* p = f.data + static_cast<size_t>(y) * f.pitch;
+      if (f.bytes_per_pixel == 1) {
+        h = fnv1a(h, p, row.size());
+        continue;
+      }
+      for (int x = 0; x < f.width; ++x) {
+        uint16_t v;
+        std::memcpy(&v, p + 2 * x, 2);
+        row[2 * static_cast<size_t>(x)] = static_cast<uint8_t>(v & 0xFF);
+        row[2 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      h = fnv1a(h, row.data(), row.size());
+    }
     return h;
   }
 
@@ -156,7 +170,11 @@ class Iteration {
       GrResetClipBox();
       return;
     }
-    GrSetClipBox(rng_.coord(GrMaxX()), rng_.coord(GrMaxY()), rng_.coord(GrMaxX()), rng_.coord(GrMaxY()));
+    // One draw a statement, or a declaration each: the order in which a call's
+    // arguments are evaluated differs between compilers and targets.
+    const int x1 = rng_.coord(GrMaxX()), y1 = rng_.coord(GrMaxY());
+    const int x2 = rng_.coord(GrMaxX()), y2 = rng_.coord(GrMaxY());
+    GrSetClipBox(x1, y1, x2, y2);
   }
 
   int colour() {
@@ -164,7 +182,8 @@ class Iteration {
     if (k < 5) return ColorNone;
     if (k < 8) return -1;  // what the colour table gives for an unknown name
     if (k < 10) return static_cast<int>(static_cast<uint32_t>(rng_.next()));
-    return rng_.below(colors_) | rng_.below(4) << 24;
+    const int index = rng_.below(colors_);
+    return index | rng_.below(4) << 24;
   }
 
   int x() { return rng_.coord(GrMaxX()); }
@@ -290,8 +309,10 @@ class Iteration {
     TextOption o{};
     int which = 4 + rng_.below(3);
     o.font = fonts().choose(which);
-    o.xmag = magnification(), o.ymag = magnification();
-    o.fgcolor = colour() | (rng_.percent(20) ? GR_UNDERLINE_TEXT : 0);
+    o.xmag = magnification();
+    o.ymag = magnification();
+    o.fgcolor = colour();
+    if (rng_.percent(20)) o.fgcolor |= GR_UNDERLINE_TEXT;
     o.bgcolor = colour();
     o.direct = static_cast<int8_t>(rng_.range(-1, 4));
     o.xalign = static_cast<int8_t>(rng_.range(0, 3));
@@ -330,7 +351,8 @@ class Iteration {
     r.buffer = buffer.data();
     r.backup = rng_.percent(50) ? backup.data() : nullptr;
     r.xpos = x(), r.ypos = y();
-    r.fgcolor = colour() | (rng_.percent(20) ? GR_UNDERLINE_TEXT : 0);
+    r.fgcolor = colour();
+    if (rng_.percent(20)) r.fgcolor |= GR_UNDERLINE_TEXT;
     r.bgcolor = colour();
     r.fgtable = fg.data(), r.bgtable = bg.data();
     switch (rng_.below(3)) {

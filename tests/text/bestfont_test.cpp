@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
+#include "tests/text/textfixture.h"
 
 namespace {
 
@@ -292,6 +293,30 @@ TEST(FontDirectory, BrokenDirectoryGivesNullAndIsTriedAgain) {
         ::testing::ExitedWithCode(0), "");
     fs::remove_all(dir);
   }
+}
+
+// A directory of a million entries of which one is usable, the rest zeros (a hole
+// in a sparse file): the entries kept are the usable ones, not the million.
+TEST(FontDirectory, MemoryFollowsTheUsableEntries) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int kEntries = 1'000'000;
+  const std::vector<FontEntry> good = {{"good", "g", 8, 8, true}};
+  fs::path dir = fresh_dir("padded");
+  write_font(dir, good[0]);
+  const std::vector<uint8_t> bytes = directory(good, kEntries);
+  write_bytes(dir / "fonts.dir", bytes);
+  texttest::extendSparse((dir / "fonts.dir").string(), 8 + off_t{kEntries} * static_cast<off_t>(bytes.size() - 8));
+  EXPECT_EXIT(
+      {
+        use_font_dir(dir);
+        const size_t before = texttest::heapInUse();
+        if (load_fontDB() != 1) std::exit(1);
+        if (texttest::heapInUse() - before > (size_t{1} << 20)) std::exit(2);
+        TextOption* got = GrFindBestFont(8, 8, 0, "g", nullptr);
+        std::exit(got != nullptr && std::strcmp(got->font->name, "good") == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove_all(dir);
 }
 
 TEST(FontDirectory, UnsetPathIsTakenFromTheSettingAtTheFirstSearch) {

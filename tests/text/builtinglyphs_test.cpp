@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
 
 namespace {
 

@@ -159,15 +159,26 @@ TEST_F(DumpText, UnderlineCoversEveryCellAlsoSpaces) {
   EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture('z', kFg, kBg, 1));
 }
 
+// 16-bit cells as the region holds them: two bytes each, the low byte first.
+std::vector<uint8_t> le_cells(const std::vector<uint16_t>& cells) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t c : cells) bytes.insert(bytes.end(), {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+  return bytes;
+}
+
 class AttrRegion : public DumpText {
  protected:
   void makeAttrRegion(int cols, const std::vector<uint16_t>& cells) {
-    words = cells;
-    wordBackup.assign(cells.size(), 0xFFFF);
+    words = le_cells(cells);
+    wordBackup.assign(words.size(), 0xFF);
     region = TextRegion{font.get(), words.data(), wordBackup.data(), 0, 0, cols, 1, cols * 2, 0, 0, GR_ATTR_TEXT,
                         fgtable, bgtable};
   }
-  std::vector<uint16_t> words, wordBackup;
+  void setCell(int col, uint16_t cell) {
+    words[static_cast<size_t>(2 * col)] = static_cast<uint8_t>(cell & 0xFF);
+    words[static_cast<size_t>(2 * col + 1)] = static_cast<uint8_t>(cell >> 8);
+  }
+  std::vector<uint8_t> words, wordBackup;
   const TextColorTable fgtable[4] = {3, 1, 3, 5};
   const TextColorTable bgtable[3] = {2, 2, 6};
 };
@@ -184,13 +195,13 @@ TEST_F(AttrRegion, ColoursComeFromEachCellsAttribute) {
 TEST_F(AttrRegion, ChangedAndChangedBackIsPaintedBothTimes) {
   makeAttrRegion(2, {0x0121, 0x0121});
   GrDumpTextRegion(&region);
-  words[0] = 0x0122;
+  setCell(0, 0x0122);
   GrDumpTextRegion(&region);
   EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('"', 3, 2));
-  words[0] = 0x0121;
+  setCell(0, 0x0121);
   GrDumpTextRegion(&region);
   EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('!', 3, 2));
-  words[1] = 0x0221;  // same character, another colour
+  setCell(1, 0x0221);  // same character, another colour
   enterMode(7);
   GrDumpTextRegion(&region);
   EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture('!', 5, 2));
@@ -205,8 +216,32 @@ TEST_F(AttrRegion, MissingTablesLeaveTheirColourAlone) {
   EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('#', 1, 7));
 }
 
+// Both halves of the byte order: a cell is read low byte first (swapped, the code
+// would be one the font lacks, the attribute another colour), and GrDumpChar and
+// the backup store it the same way.
+TEST_F(AttrRegion, CellsAreTheirLowByteFirst) {
+  makeAttrRegion(3, {});
+  words = {'!', 0x01, 0x01, '!', 0x00, 0x00};
+  wordBackup.assign(words.size(), 0xFF);
+  region.buffer = words.data(), region.backup = wordBackup.data();
+  GrDumpText(0, 0, 2, 1, &region);
+  EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('!', 3, 2)) << "bytes '!' 0x01: character '!', attribute 1";
+  EXPECT_EQ(cellAt(0, 0, 1, 0), cellPicture(0x01, 3, 6)) << "bytes 0x01 '!': character 1, attribute 0x21";
+  EXPECT_EQ(wordBackup, (std::vector<uint8_t>{'!', 0x01, 0x01, '!', 0xFF, 0xFF})) << "the backup as the buffer";
+
+  region.chrtype = GR_WORD_TEXT, region.fgcolor = kFg, region.bgcolor = kBg;
+  GrDumpChar(0x0123, 2, 0, &region);
+  EXPECT_EQ(words[4], 0x23);
+  EXPECT_EQ(words[5], 0x01);
+  EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture(0x123, kFg, kBg)) << "code 0x123, which the font lacks";
+  GrDumpChar(0x0023, 2, 0, &region);
+  EXPECT_EQ(cellAt(0, 0, 2, 0), cellPicture('#', kFg, kBg));
+  EXPECT_EQ(wordBackup[4], 0x23);
+  EXPECT_EQ(wordBackup[5], 0x00);
+}
+
 TEST_F(DumpText, WordCellsAndTheDefaultFont) {
-  std::vector<uint16_t> cells = {0x0022, 0x0122, 'A'};
+  std::vector<uint8_t> cells = le_cells({0x0022, 0x0122, 'A'});
   region = TextRegion{font.get(), cells.data(), nullptr, 0, 0, 3, 1, 6, kFg, kBg, GR_WORD_TEXT, nullptr, nullptr};
   GrDumpTextRegion(&region);
   EXPECT_EQ(cellAt(0, 0, 0, 0), cellPicture('"', kFg, kBg));

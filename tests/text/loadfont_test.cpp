@@ -1,10 +1,13 @@
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "tests/text/textfixture.h"
 
 namespace {
 
-using texttest::FontFileSpec;
+using texttest::FontFileDescription;
 using texttest::fontFileBytes;
 using texttest::TempDir;
 
@@ -14,7 +17,7 @@ class LoadFont : public ::testing::Test {
     GrSetAdapterType(0);
     GrSetFontPath(dir.path().c_str());
   }
-  Font* write(const std::string& name, const FontFileSpec& layout) {
+  Font* write(const std::string& name, const FontFileDescription& layout) {
     dir.write(name, fontFileBytes(layout));
     return GrLoadFont(name.c_str());
   }
@@ -22,7 +25,7 @@ class LoadFont : public ::testing::Test {
 };
 
 TEST_F(LoadFont, FixedWidthFont) {
-  FontFileSpec s;
+  FontFileDescription s;
   s.width = 10, s.height = 3, s.firstchar = 48, s.lastchar = 57, s.baseline = 2, s.underline = 1;
   s.name = "digits", s.family = "num";
   Font* f = write("digits.fnt", s);
@@ -44,7 +47,7 @@ TEST_F(LoadFont, FixedWidthFont) {
 }
 
 TEST_F(LoadFont, ProportionalFontFollowsTheWidthTable) {
-  FontFileSpec s;
+  FontFileDescription s;
   s.fixed = 0, s.width = 6, s.height = 5, s.firstchar = 32, s.lastchar = 126;
   for (int k = 0; k < 95; ++k) s.widths.push_back(k % 19);  // 0 to 18: 0, 1, 2 or 3 bytes a row
   Font* f = write("prop.fnt", s);
@@ -64,7 +67,7 @@ TEST_F(LoadFont, ProportionalFontFollowsTheWidthTable) {
 }
 
 TEST_F(LoadFont, SameResolvedNameIsReadOnce) {
-  Font* first = write("times10.fnt", FontFileSpec{});
+  Font* first = write("times10.fnt", FontFileDescription{});
   ASSERT_NE(first, nullptr);
   std::filesystem::remove(dir.file("times10.fnt"));
   EXPECT_EQ(GrLoadFont("Times10"), first);
@@ -73,7 +76,7 @@ TEST_F(LoadFont, SameResolvedNameIsReadOnce) {
 }
 
 TEST_F(LoadFont, UnloadForgetsTheFont) {
-  FontFileSpec s;
+  FontFileDescription s;
   ASSERT_NE(write("gone.fnt", s), nullptr);
   GrUnloadFont(GrLoadFont("gone"));
   s.height = 7;
@@ -87,9 +90,9 @@ TEST_F(LoadFont, UnloadForgetsTheFont) {
 // Every refused file gives null and leaves the list as it was: the same name then
 // loads once the file is sound.
 TEST_F(LoadFont, RefusedFiles) {
-  auto bytes = [](FontFileSpec s) { return fontFileBytes(s); };
+  auto bytes = [](FontFileDescription s) { return fontFileBytes(s); };
   auto prop = [](std::vector<int> widths) {
-    FontFileSpec s;
+    FontFileDescription s;
     s.fixed = 0, s.firstchar = 65, s.lastchar = static_cast<int>(64 + widths.size()), s.widths = widths;
     return s;
   };
@@ -97,7 +100,7 @@ TEST_F(LoadFont, RefusedFiles) {
     v.resize(n);
     return v;
   };
-  FontFileSpec wrongMagic, shortClaim, overClaim, backwards, zeroHigh, negHigh, thickLine, narrow, huge;
+  FontFileDescription wrongMagic, shortClaim, overClaim, backwards, zeroHigh, negHigh, thickLine, narrow, huge;
   wrongMagic.magic = 0x19590215;
   shortClaim.blocksize = 3;                  // the glyphs need 4 bytes
   overClaim.blocksize = 4000;                // the file holds 4
@@ -107,7 +110,7 @@ TEST_F(LoadFont, RefusedFiles) {
   thickLine.underline = 3;                   // taller than the cell
   narrow.width = 0;
   huge.width = 2048, huge.height = 200, huge.lastchar = 65;  // one glyph of 51200 bytes
-  FontFileSpec shortBlockProp = prop({8, 9}), negWidth = prop({8, -1});
+  FontFileDescription shortBlockProp = prop({8, 9}), negWidth = prop({8, -1});
   shortBlockProp.blocksize = 5;  // 2 + 4 bytes needed
   struct Case {
     const char* what;
@@ -135,7 +138,7 @@ TEST_F(LoadFont, RefusedFiles) {
     EXPECT_EQ(GrLoadFont("bad"), nullptr) << c.what;
   }
   EXPECT_EQ(GrLoadFont("missing"), nullptr);
-  EXPECT_NE(write("bad.fnt", FontFileSpec{}), nullptr) << "no failure left the name listed";
+  EXPECT_NE(write("bad.fnt", FontFileDescription{}), nullptr) << "no failure left the name listed";
 }
 
 TEST_F(LoadFont, FileFieldsThatMustNotBeTrusted) {
@@ -148,6 +151,47 @@ TEST_F(LoadFont, FileFieldsThatMustNotBeTrusted) {
   EXPECT_EQ(std::strlen(f->name), 15u);
   EXPECT_EQ(std::strlen(f->family), 15u);
   EXPECT_EQ(f->builtin, 0) << "a file font stays unloadable";
+}
+
+// A sparse file that declares a glyph block of 512 MiB, and holds it as a hole, while
+// its glyphs take 4 kB: what the loader keeps is the glyphs, not the block.
+TEST_F(LoadFont, MemoryFollowsTheGlyphsNotTheDeclaredBlock) {
+  constexpr int64_t kBlock = int64_t{512} << 20;
+  FontFileDescription fixed;
+  fixed.width = 8, fixed.height = 16, fixed.firstchar = 0, fixed.lastchar = 255;
+  fixed.blocksize = kBlock;
+  FontFileDescription proportional = fixed;
+  proportional.fixed = 0;
+  proportional.widths.assign(256, 8);
+  for (const FontFileDescription* spec : {&fixed, &proportional}) {
+    const std::string name = spec->fixed ? "sparsefix" : "sparseprop";
+    std::vector<uint8_t> bytes = fontFileBytes(*spec);
+    const std::vector<uint8_t> glyphs(bytes.end() - 4096, bytes.end());
+    dir.write(name + ".fnt", bytes);
+    texttest::extendSparse(dir.file(name + ".fnt"), static_cast<off_t>(bytes.size() - 4096 + kBlock));
+    const size_t before = texttest::heapInUse();
+    Font* f = GrLoadFont(name.c_str());
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_LT(texttest::heapInUse() - before, size_t{1} << 20) << name;
+    const uint8_t* first = spec->fixed ? f->bitmap : f->glyphs[0];
+    EXPECT_TRUE(std::equal(glyphs.begin(), glyphs.end(), first)) << name << ": the glyphs are read whole";
+    GrUnloadFont(f);
+  }
+}
+
+// A font file of 2 GiB or more (the font, then a hole) opens and loads: file sizes
+// and offsets are 64-bit on every target, 32-bit ones included.
+TEST_F(LoadFont, FileOfTwoGigabytesOrMore) {
+  dir.write("large.fnt", fontFileBytes({}));
+  const std::string path = dir.file("large.fnt");
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 31) + 4096), 0) << path;
+  const int handle = _GrFileOpen(path.c_str());
+  ASSERT_GE(handle, 0) << "the large file opens";
+  EXPECT_GE(_GrFileRemaining(handle), 0x7fffffffL);
+  _GrFileClose(handle);
+  Font* f = GrLoadFont("large");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->width, FontFileDescription{}.width);
 }
 
 struct BuiltinCase {
@@ -194,7 +238,7 @@ TEST(BuiltinFonts, OfferedByAdapterClass) {
 }
 
 TEST_F(LoadFont, BuiltinNameFallsBackToAFileWhereNotOffered) {
-  FontFileSpec s;
+  FontFileDescription s;
   s.height = 16, s.name = "file16";
   dir.write("pc8x16.fnt", fontFileBytes(s));
   GrSetAdapterType(1);

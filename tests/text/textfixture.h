@@ -15,9 +15,32 @@
 #include <vector>
 
 #include "bevel/kit.h"
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts what it holds (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace texttest {
+
+// The bytes the heap holds for the process now, to bound what a reader allocates.
+inline size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// `name` in `dir` made `bytes` long by a hole after what it holds: a sparse file, which
+// takes no disk space however long it says it is.
+inline void extendSparse(const std::string& path, off_t bytes) {
+  ASSERT_EQ(::truncate(path.c_str(), bytes), 0) << path;
+}
 
 // A 256-colour screen, cleared to `background`, with the whole screen as clip box.
 inline void enterMode(int background = 0) {
@@ -159,7 +182,9 @@ inline TextOption optionFor(Font* font, int fg, int bg) {
 // ---------------------------------------------------------------------------
 // Font files
 // ---------------------------------------------------------------------------
-struct FontFileSpec {
+// What a .fnt file holds, field by field, for fontFileBytes to write: a good file
+// by default, and any field set wrong for the reader to refuse.
+struct FontFileDescription {
   uint32_t magic = GR_FONT_MAGIC;
   int width = 8, height = 2;
   int firstchar = 65, lastchar = 66;
@@ -180,7 +205,7 @@ inline void put32(std::vector<uint8_t>& v, uint32_t x) {
   put16(v, static_cast<int>(x >> 16));
 }
 
-inline std::vector<uint8_t> fontFileBytes(FontFileSpec s) {
+inline std::vector<uint8_t> fontFileBytes(FontFileDescription s) {
   int count = s.lastchar - s.firstchar + 1;
   if (s.block.empty()) {
     long need = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bevel/detail/text.h"
 #include "bevel/window.h"
 
 namespace widgettest {

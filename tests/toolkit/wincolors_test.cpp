@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -9,40 +12,37 @@
 
 namespace {
 
-struct Role {
-  const char* key;
-  int Win_Colors::*field;
-};
+// The scheme seen as what it is, one colour number a role in the order of the
+// struct, so that the tests see every field without a list of their own.
+constexpr int kRoles = sizeof(Win_Colors) / sizeof(int);
+using Slots = std::array<int, kRoles>;
 
-const std::vector<Role> roles = {
-    {"background", &Win_Colors::background},
-    {"window", &Win_Colors::window},
-    {"window_frame", &Win_Colors::window_frame},
-    {"char_in_win", &Win_Colors::char_in_win},
-    {"scroll_bar", &Win_Colors::scroll_bar},
-    {"menu", &Win_Colors::menu},
-    {"char_in_menu", &Win_Colors::char_in_menu},
-    {"active_title_bar", &Win_Colors::active_title_bar},
-    {"inact_title_bar", &Win_Colors::inact_title_bar},
-    {"char_act_title", &Win_Colors::char_act_title},
-    {"char_ina_title", &Win_Colors::char_ina_title},
-    {"popup_win", &Win_Colors::popup_win},
-    {"char_in_popup", &Win_Colors::char_in_popup},
-    {"message_window", &Win_Colors::message_window},
-    {"char_in_message", &Win_Colors::char_in_message},
-    {"button_face", &Win_Colors::button_face},
-    {"button_text", &Win_Colors::button_text},
-    {"button_shadow", &Win_Colors::button_shadow},
-    {"button_highlight", &Win_Colors::button_highlight},
-};
+Slots slots_of(const Win_Colors& scheme) {
+  Slots slots;
+  std::memcpy(slots.data(), &scheme, sizeof scheme);
+  return slots;
+}
 
 // A value no lookup gives, so an untouched field shows.
 constexpr int untouched = 0x7777;
 
 Win_Colors marked_scheme() {
+  Slots slots;
+  slots.fill(untouched);
   Win_Colors scheme;
-  for (const Role& role : roles) scheme.*role.field = untouched;
+  std::memcpy(&scheme, slots.data(), sizeof scheme);
   return scheme;
+}
+
+// The keys of the scheme file every program ships (data/PCOL.DAT), in its order:
+// one a role, in the order of the struct.
+std::vector<std::string> shipped_keys() {
+  std::ifstream in(std::string(BEVEL_SOURCE_DATA_DIR) + "/PCOL.DAT");
+  std::vector<std::string> keys;
+  std::string header, brace, key, colour;
+  in >> header >> brace;
+  while (in >> key >> colour && key != "END") keys.push_back(key);
+  return keys;
 }
 
 std::string rest_of(std::istream& in) {
@@ -68,8 +68,9 @@ class SchemeRead : public ::testing::Test {
 }  // namespace
 
 TEST(Scheme, GlobalStartsAllZeros) {
-  for (const Role& role : roles) EXPECT_EQ(Wcp.*role.field, 0) << role.key;
-  EXPECT_EQ(sizeof(Win_Colors), 19 * sizeof(int));
+  EXPECT_EQ(kRoles, 19);
+  EXPECT_EQ(sizeof(Win_Colors), kRoles * sizeof(int));
+  for (int v : slots_of(Wcp)) EXPECT_EQ(v, 0);
 }
 
 TEST_F(SchemeRead, TableHoldsTheColoursTheTestsName) {
@@ -79,22 +80,25 @@ TEST_F(SchemeRead, TableHoldsTheColoursTheTestsName) {
   EXPECT_NE(GrBlack(), untouched);
 }
 
-TEST_F(SchemeRead, EachKeySetsItsOwnField) {
-  for (const Role& role : roles) {
-    SCOPED_TRACE(role.key);
+// Each key of the shipped file sets its own role and no other: the i-th key the i-th
+// field of the struct, so that every role has a key and no two keys share one.
+TEST_F(SchemeRead, EachShippedKeySetsItsOwnField) {
+  const std::vector<std::string> keys = shipped_keys();
+  ASSERT_EQ(keys.size(), size_t(kRoles)) << "data/PCOL.DAT names every role once";
+  for (int i = 0; i < kRoles; ++i) {
+    SCOPED_TRACE(keys[i]);
     Win_Colors scheme = marked_scheme();
-    std::istringstream in(std::string("Win_Colors { ") + role.key + " WHITE END END }");
+    std::istringstream in("Win_Colors { " + keys[i] + " WHITE END END }");
     in >> scheme;
-    for (const Role& other : roles) {
-      EXPECT_EQ(scheme.*other.field, other.field == role.field ? GrWhite() : untouched) << other.key;
-    }
+    const Slots slots = slots_of(scheme);
+    for (int k = 0; k < kRoles; ++k) EXPECT_EQ(slots[k], k == i ? GrWhite() : untouched) << "field " << k;
   }
 }
 
 struct SchemeCase {
   const char* what;
   std::string file;
-  std::vector<std::pair<const char*, int>> set;  // fields that change, and to what
+  std::vector<std::pair<int Win_Colors::*, int>> set;  // fields that change, and to what
   bool failed;
   std::string rest;
 };
@@ -106,23 +110,26 @@ TEST_F(SchemeRead, Table) {
       {"example",
        "Win_Colors {\n  background BLUE\n  window LIGHTGRAY\n  char_act_title WHITE\n"
        "  button_shadow BLACK\n  END END\n}\n",
-       {{"background", blue()}, {"window", -1}, {"char_act_title", white}, {"button_shadow", black}},
+       {{&Win_Colors::background, blue()},
+        {&Win_Colors::window, -1},
+        {&Win_Colors::char_act_title, white},
+        {&Win_Colors::button_shadow, black}},
        false,
        ""},
       {"only background, then END END", "Win_Colors { background BLUE END END }",
-       {{"background", blue()}}, false, ""},
+       {{&Win_Colors::background, blue()}}, false, ""},
       {"any order, the later pair wins",
        "Win_Colors { button_text WHITE background WHITE button_text BLACK END END }",
-       {{"button_text", black}, {"background", white}}, false, ""},
+       {{&Win_Colors::button_text, black}, {&Win_Colors::background, white}}, false, ""},
       {"unknown key and other case change nothing",
        "Win_Colors { Background WHITE colour WHITE BUTTON_FACE WHITE END END }", {}, false, ""},
       {"missing colour gives -1", "Win_Colors { menu PURPLE char_in_menu white END END }",
-       {{"menu", -1}, {"char_in_menu", -1}}, false, ""},
+       {{&Win_Colors::menu, -1}, {&Win_Colors::char_in_menu, -1}}, false, ""},
       {"role set from the END colour", "Win_Colors { button_face END window WHITE }",
-       {{"button_face", end_colour()}}, false, "WHITE }"},
+       {{&Win_Colors::button_face, end_colour()}}, false, "WHITE }"},
       {"a pair not naming END goes on",
        "Win_Colors { background WHITE END WHITE window BLACK menu END",
-       {{"background", white}, {"window", black}, {"menu", end_colour()}}, false, ""},
+       {{&Win_Colors::background, white}, {&Win_Colors::window, black}, {&Win_Colors::menu, end_colour()}}, false, ""},
       {"closing word anything", "Win_Colors { END END ]] menu WHITE", {}, false, "menu WHITE"},
       {"brace joined to the header", "Win_Colors{ menu WHITE END END }", {}, false,
        "menu WHITE END END }"},
@@ -131,21 +138,18 @@ TEST_F(SchemeRead, Table) {
       {"wrong brace", "Win_Colors ( menu WHITE END END }", {}, false, "menu WHITE END END }"},
       {"empty file", "", {}, true, ""},
       {"no pairs", "Win_Colors {", {}, true, ""},
-      {"cut after a key", "Win_Colors { menu WHITE window", {{"menu", white}}, true, ""},
-      {"cut after a whole pair", "Win_Colors { menu WHITE\n", {{"menu", white}}, true, ""},
+      {"cut after a key", "Win_Colors { menu WHITE window", {{&Win_Colors::menu, white}}, true, ""},
+      {"cut after a whole pair", "Win_Colors { menu WHITE\n", {{&Win_Colors::menu, white}}, true, ""},
   };
   for (const SchemeCase& row : cases) {
     SCOPED_TRACE(row.what);
     Win_Colors scheme = marked_scheme();
     std::istringstream in(row.file);
+    Win_Colors expected = marked_scheme();
+    for (const auto& [field, value] : row.set) expected.*field = value;
     in >> scheme;
-    for (const Role& role : roles) {
-      int expected = untouched;
-      for (const auto& [key, value] : row.set) {
-        if (std::string(key) == role.key) expected = value;
-      }
-      EXPECT_EQ(scheme.*role.field, expected) << role.key;
-    }
+    const Slots got = slots_of(scheme), want = slots_of(expected);
+    for (int k = 0; k < kRoles; ++k) EXPECT_EQ(got[k], want[k]) << "field " << k;
     EXPECT_EQ(in.fail(), row.failed);
     EXPECT_EQ(rest_of(in), row.rest);
   }
@@ -193,11 +197,12 @@ TEST_F(SchemeRead, RandomBytesEndTheRead) {
     Win_Colors scheme = marked_scheme();
     std::istringstream in(file);
     in >> scheme;
-    for (const Role& role : roles) {
-      const int v = scheme.*role.field;
+    const Slots slots = slots_of(scheme);
+    for (int k = 0; k < kRoles; ++k) {
+      const int v = slots[k];
       ASSERT_TRUE(v == untouched || v == -1 || v == GrWhite() || v == GrBlack() || v == blue() ||
                   v == end_colour())
-          << role.key << " = " << v;
+          << "field " << k << " = " << v;
     }
   }
 }

@@ -113,4 +113,77 @@ TEST_F(WindowTest, EveryAcceptedKeyRedrawsTheWholeScreen) {
   EXPECT_EQ(GrPixel(185, 131), Wcp.active_title_bar);
 }
 
+std::vector<int> repeated(int key, int times) { return std::vector<int>(static_cast<size_t>(times), key); }
+
+struct LimitCase {
+  const char* what;
+  bool resize;
+  std::vector<int> keys;
+  Rect after;
+};
+
+// From the rectangle (159, 119)-(477, 357) of a 640 x 480 screen, with a title that
+// the test directory's fixed-width 8 x 8 font sets even in the narrowest bar: the
+// title bar is 16 rows high, min_width() 79, min_height() 33, the frame 6 wide.
+const LimitCase limit_cases[] = {
+    {"move far left", false, repeated('r', 45), {-239, 119, 79, 357}},
+    {"move far right", false, repeated('q', 45), {560, 119, 878, 357}},
+    {"move far up", false, repeated('f', 30), {159, 0, 477, 238}},
+    {"move far down", false, repeated('a', 45), {159, 463, 477, 701}},
+    {"move to the edge by ones", false, repeated('d', 125), {159, 0, 477, 238}},
+    {"narrow", true, repeated('r', 45), {159, 119, 238, 357}},
+    {"flatten", true, repeated('f', 45), {159, 119, 477, 152}},
+    {"widen", true, repeated('q', 45), {159, 119, 633, 357}},
+    {"lengthen", true, repeated('a', 45), {159, 119, 477, 473}},
+};
+
+TEST_F(WindowTest, MoveAndResizeStopAtTheirLimits) {
+  ASSERT_EQ(Window::min_width(), 79);
+  ASSERT_EQ(Window::min_height(), 33);
+  for (const LimitCase& c : limit_cases) {
+    SCOPED_TRACE(c.what);
+    Window w("Test");
+    queue_keys(c.keys);
+    queue_keys({KEY_ESC});
+    c.resize ? w.resize() : w.move();
+    EXPECT_EQ(rect_of(w), c.after);
+  }
+}
+
+// At its smallest the window still shows its frame, the whole title inside the bar
+// and a line as tall as the bar below it.
+TEST_F(WindowTest, TheSmallestWindowKeepsItsTitleInsideTheFrame) {
+  Window w("Test");
+  queue_keys(repeated('r', 25));
+  queue_keys(repeated('f', 25));
+  queue_keys({KEY_ESC});
+  w.resize();
+  ASSERT_EQ(rect_of(w), (Rect{159, 119, 238, 152}));
+  EXPECT_GE(w.iy2() - w.iy1() + 1, w.title_bar.y2() - w.title_bar.y1() + 1);
+  EXPECT_GT(w.ix2(), w.ix1());
+  const int title = Wcp.char_act_title;
+  const int on_bar = widgettest::count_pixels(w.title_bar.x1(), w.title_bar.y1(), w.title_bar.x2(),
+                                              w.title_bar.y2(), title);
+  EXPECT_GT(on_bar, 0) << "the title shows";
+  if (Graphic::MaxC > 2) {  // two colours: the title's is the background's too
+    EXPECT_EQ(widgettest::count_pixels(0, 0, 639, 479, title), on_bar) << "no title pixel outside the bar";
+  }
+  EXPECT_EQ(GrPixel(153, 113), Wcp.window_frame);
+  EXPECT_EQ(GrPixel(244, 158), Wcp.window_frame);
+}
+
+// A window a program placed off the screen is not held there: a step back in is
+// taken, a step further out is not.
+TEST_F(WindowTest, AWindowOutsideItsLimitsMayStepBack) {
+  Window w("Test");
+  w.add_xx1(-1000);
+  queue_keys({'r', 'q', KEY_ESC});
+  w.move();
+  EXPECT_EQ(rect_of(w), (Rect{-831, 119, -513, 357}));
+  w.add_x(-250);
+  queue_keys({'e', 'w', KEY_ESC});
+  w.resize();
+  EXPECT_EQ(rect_of(w), (Rect{-831, 119, -762, 357})) << "narrower than min_width(): only wider";
+}
+
 }  // namespace

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
+#include "common/le_bytes.h"
+#include "common/header_block.h"
 #include "tests/tools/pcf_reader.h"
 
 namespace {
@@ -87,12 +89,12 @@ TEST(BuiltFonts, EveryEntryLoadsAndMatchesItsFile) {
   std::ifstream in("fonts.dir", std::ios::binary);
   std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GE(bytes.size(), 8u + sizeof(FontDirEntry));
-  int32_t count = 0;
-  std::memcpy(&count, bytes.data() + 4, 4);
+  const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto count = static_cast<int32_t>(bevel::le::u32(raw + 4));
   ASSERT_EQ(bytes.size(), 8 + count * sizeof(FontDirEntry));
   for (int32_t i = 0; i < count; ++i) {
     FontDirEntry e;
-    std::memcpy(&e, bytes.data() + 8 + i * sizeof(FontDirEntry), sizeof e);
+    bevel::text::read_header_block(raw + 8 + i * sizeof(FontDirEntry), &e);
     SCOPED_TRACE(e.name);
     const Font* font = GrLoadFont(e.name);
     ASSERT_NE(font, nullptr);
@@ -212,7 +214,7 @@ TEST(BuiltFonts, NamesGiveTheirCells) {
   ASSERT_GE(bytes.size(), 8u);
   for (size_t at = 8; at + sizeof(FontDirEntry) <= bytes.size(); at += sizeof(FontDirEntry)) {
     FontDirEntry e;
-    std::memcpy(&e, bytes.data() + at, sizeof e);
+    bevel::text::read_header_block(reinterpret_cast<const uint8_t*>(bytes.data()) + at, &e);
     SCOPED_TRACE(e.name);
     int w = 0, h = 0;
     if (std::sscanf(e.name, "cour%dx%d", &w, &h) == 2) {

@@ -1,6 +1,7 @@
 // The font tools as programs: BDF fixtures converted and loaded back through the
 // text layer, the directory they index, the sample sheet, and their errors.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,13 +9,16 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "bevel/text.h"
+#include "bevel/detail/text.h"
+#include "tools/safefile.h"
+#include "tools/toolmain.h"
 
 namespace {
 
@@ -397,6 +401,62 @@ TEST_F(FontTools, LargeConversionsAreSizedBeforeTheyAreMade) {
   EXPECT_FALSE(fs::exists(dir_ / "o.fnt"));
 }
 
+// Options take their value as the next word or after "=", stand before or after the
+// files, and "--" ends them: a file may then be named like an option.
+TEST_F(FontTools, OptionValuesEitherWayAndDoubleDashEndsTheOptions) {
+  write("fixed.bdf", bdf_text("fixed", kFixedGlyphs));
+  write("-dash.bdf", bdf_text("fixed", kFixedGlyphs));
+  const std::string in = " " + path("fixed.bdf") + " ";
+  const std::string in_dir = "cd " + dir_.string() + " && ";
+  const struct {
+    const char* what;
+    std::string command;
+    const char* output;
+  } runs[] = {
+      {"words", conv("--family mono --name same --range 65-69" + in + path("words.fnt")), "words.fnt"},
+      {"with =", conv("--family=mono --name=same --range=65-69" + in + path("equals.fnt")), "equals.fnt"},
+      {"after the files", conv(in + path("after.fnt") + " --range 65-69 --family mono --name same"), "after.fnt"},
+      {"a file like an option, after --",
+       in_dir + conv("--family mono --name same --range 65-69 -- -dash.bdf -dash.fnt"), "-dash.fnt"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const ToolRun run_ = run(r.command);
+    ASSERT_EQ(run_.status, 0) << run_.output;
+    EXPECT_EQ(read(r.output), read("words.fnt"));
+  }
+  const std::string sheet = std::string(BEVEL_FONTSHEET) + " ";
+  ASSERT_EQ(run(sheet + "--scale 2 --range 65-66 " + path("words.fnt") + " " + path("words.png")).status, 0);
+  ASSERT_EQ(run(sheet + "--scale=2 --range=65-66 " + path("words.fnt") + " " + path("equals.png")).status, 0);
+  EXPECT_EQ(read("words.png"), read("equals.png"));
+  const std::string dir = std::string(BEVEL_FONTDIR) + " ";
+  const std::vector<uint8_t> font = read("words.fnt");
+  write("same.fnt", std::string(font.begin(), font.end()));  // a directory entry loads its own name
+  ASSERT_EQ(run(dir + "-o " + path("a.dir") + " " + path("same.fnt")).status, 0);
+  ASSERT_EQ(run(dir + "--output=" + path("b.dir") + " " + path("same.fnt")).status, 0);
+  EXPECT_EQ(read("a.dir"), read("b.dir"));
+
+  // Without "--" the same name is an option the tool does not know; a value left
+  // out is named; an option's value is checked whichever way it came.
+  const struct {
+    std::string command;
+    const char* says;
+  } refused[] = {
+      {in_dir + conv("--family mono --range 65-69 -dash.bdf x.fnt"), "unknown option -d"},
+      {conv("--family mono" + in + path("x.fnt") + " --size"), "--size needs a pixel size 1-2048"},
+      {conv("--family mono --size=12pt" + in + path("x.fnt")), "--size needs a pixel size 1-2048"},
+      {conv("--family mono --fixed=1" + in + path("x.fnt")), "unknown option --fixed=1"},
+      {dir + path("same.fnt") + " -o", "-o needs the output file"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.command);
+    const ToolRun run_ = run(r.command);
+    EXPECT_EQ(run_.status, 2) << run_.output;
+    EXPECT_NE(run_.output.find(r.says), std::string::npos) << run_.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.fnt"));
+}
+
 TEST_F(FontTools, EveryToolAnswersHelp) {
   for (const char* tool : {BEVEL_FONTCONV, BEVEL_FONTDIR, BEVEL_FONTSHEET}) {
     ToolRun r = run(std::string(tool) + " --help");
@@ -440,7 +500,7 @@ TEST_F(ToolOutputs, TargetsThatAreNotRegularFilesAreRefusedAndKept) {
     fs::file_type type;
   };
   const Target targets[] = {
-      {"folder", "is a directory, not a regular file; refusing to write it", fs::file_type::directory},
+      {"folder", "is a directory; refusing to write it", fs::file_type::directory},
       {"fifo", "is a FIFO, not a regular file; refusing to write it", fs::file_type::fifo},
       {"device", "is a character device, not a regular file; refusing to write it", fs::file_type::character},
   };
@@ -504,6 +564,70 @@ TEST_F(ToolOutputs, AReadOnlyFileInAWritableFolderIsNotReplaced) {
     EXPECT_EQ(std::string(now.begin(), now.end()), "keep");
   }
   expect_only({"fixed.bdf", "in.fnt", "locked"});
+}
+
+// An output that is the tool's input, by its name, another spelling or a link, is
+// refused before anything is written: the source font stays as it was.
+TEST_F(ToolOutputs, AnOutputThatIsAnInputIsRefused) {
+  fs::create_symlink("in.fnt", dir_ / "link.fnt");
+  const auto font = read("in.fnt");
+  const auto bdf = read("fixed.bdf");
+  struct Row {
+    std::string command, output, input;
+  };
+  const Row rows[] = {
+      {conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + path("fixed.bdf")), path("fixed.bdf"),
+       path("fixed.bdf")},
+      {conv("--family mono --range 65-69 " + path("fixed.bdf") + " " + (dir_ / "." / "fixed.bdf").string()),
+       (dir_ / "." / "fixed.bdf").string(), path("fixed.bdf")},
+      {std::string(BEVEL_FONTDIR) + " -o " + path("link.fnt") + " " + path("in.fnt"), path("link.fnt"), path("in.fnt")},
+      {std::string(BEVEL_FONTSHEET) + " " + path("in.fnt") + " " + path("link.fnt"), path("link.fnt"), path("in.fnt")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.command);
+    ToolRun result = run(r.command);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find(r.output + ": is the input " + r.input + "; refusing to write over it"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+  EXPECT_EQ(read("in.fnt"), font);
+  EXPECT_EQ(read("fixed.bdf"), bdf);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.fnt"));
+  expect_only({"fixed.bdf", "in.fnt", "link.fnt"});
+}
+
+// A tool ended by a signal while it writes removes its temporary file first.
+TEST_F(ToolOutputs, ASignalLeavesNoTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    auto tool = [&] {
+      return fnt::tool_main("bevel-test", [&] {
+        fnt::OutputFile out;
+        std::string error;
+        if (!out.open(path("out.fnt"), error)) return 3;
+        out.write("half a font", 11);
+        std::fflush(out.stream());
+        raise(sig);
+        return 0;
+      });
+    };
+    EXPECT_EXIT(std::exit(tool()), testing::KilledBySignal(sig), "") << strsignal(sig);
+    expect_only({"fixed.bdf", "in.fnt"});
+  }
+}
+
+// A link to nothing is refused: the file it would name is not made.
+TEST_F(ToolOutputs, ALinkToNothingIsRefused) {
+  fs::create_symlink("nowhere.fnt", dir_ / "dangling");
+  for (const std::string& command : commands_writing(path("dangling"))) {
+    SCOPED_TRACE(command);
+    ToolRun r = run(command);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(path("dangling") + ": is a symbolic link to a file that does not exist; refusing to write it"),
+              std::string::npos)
+        << r.output;
+  }
+  expect_only({"fixed.bdf", "in.fnt", "dangling"});
 }
 
 TEST_F(ToolOutputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
@@ -590,6 +714,10 @@ TEST_F(FontTools, MemoryRunningOutIsOneLine) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
 #endif
+  // Under a user-mode emulator (a cross build's tests) the cap holds the emulator too,
+  // whose own code cache and guest address space are larger than it.
+  if (const char* emulator = std::getenv("BEVEL_EMULATOR"); emulator != nullptr && *emulator != '\0')
+    GTEST_SKIP() << "under " << emulator << ": a 60 MB address space does not hold the emulator itself";
   write("solid.fnt", solid_font());
   ToolRun r = run("prlimit --as=60000000 " + std::string(BEVEL_FONTSHEET) + " --scale 8 " + path("solid.fnt") + " " +
                   path("o.png"));

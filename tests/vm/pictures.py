@@ -1,8 +1,8 @@
-"""Pictures for the virtual-machine test: PNG and PPM files read into RGB rows, and the
-comparison of a screen dump with a frame shown integer-scaled and centred on it."""
+"""Pictures for the virtual-machine test: PNG and PPM files read into RGB rows
+(through Pillow), and the comparison of a screen dump with a frame shown
+integer-scaled and centred on it."""
 
-import struct
-import zlib
+from PIL import Image
 
 
 class Picture:
@@ -21,100 +21,25 @@ class Picture:
         return tuple(self.rgb[at:at + 3])
 
 
+def _read(path, kind):
+    try:
+        with Image.open(path) as image:
+            if image.format != kind:
+                raise ValueError(f"{path}: a {image.format} file, not {kind}")
+            rgb = image.convert("RGB")
+            return Picture(rgb.width, rgb.height, rgb.tobytes())
+    except OSError as e:  # Pillow's "cannot identify image file" and the like
+        raise ValueError(f"{path}: {e}") from e
+
+
 def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at) + 1
-            continue
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise ValueError(f"{path}: not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    at += 1
-    return Picture(width, height, data[at:at + width * height * 3])
-
-
-def _unfilter(raw, width, height, bpp, row_bytes):
-    rows, prior = [], bytearray(row_bytes)
-    at = 0
-    for _ in range(height):
-        kind = raw[at]
-        line = bytearray(raw[at + 1:at + 1 + row_bytes])
-        at += 1 + row_bytes
-        for i in range(row_bytes):
-            left = line[i - bpp] if i >= bpp else 0
-            up = prior[i]
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
-            elif kind == 4:
-                corner = prior[i - bpp] if i >= bpp else 0
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-            elif kind != 0:
-                raise ValueError(f"PNG filter {kind}")
-        rows.append(bytes(line))
-        prior = line
-    return rows
+    """A binary PPM (qemu's screen dumps)."""
+    return _read(path, "PPM")
 
 
 def read_png(path):
-    """8-bit grey, RGB, RGBA and palette PNGs (palettes also at 1, 2 and 4 bits)."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG file")
-    at, idat, palette = 8, bytearray(), None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, color, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            idat += body
-    if interlace:
-        raise ValueError(f"{path}: interlaced PNG")
-    channels = {0: 1, 2: 3, 3: 1, 6: 4}[color]
-    if depth != 8 and color != 3:
-        raise ValueError(f"{path}: {depth}-bit PNG of colour type {color}")
-    row_bytes = (width * channels * depth + 7) // 8
-    rows = _unfilter(zlib.decompress(bytes(idat)), width, height, max(1, channels * depth // 8), row_bytes)
-    out = bytearray()
-    for line in rows:
-        if color == 2:
-            out += line
-        elif color == 6:
-            for x in range(width):
-                out += line[x * 4:x * 4 + 3]
-        elif color == 0:
-            for v in line:
-                out += bytes((v, v, v))
-        else:
-            per_byte = 8 // depth
-            for x in range(width):
-                index = (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
-                out += palette[index * 3:index * 3 + 3]
-    return Picture(width, height, out)
-
-
-def write_ppm(picture, path):
-    with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (picture.width, picture.height))
-        f.write(picture.rgb)
+    """A PNG of any colour type (the memory driver's pictures)."""
+    return _read(path, "PNG")
 
 
 class Placement:

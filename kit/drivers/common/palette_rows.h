@@ -1,6 +1,6 @@
 // Frame pixels made into the 32-bit pixels a display shows, one row at a time, at
-// scale 1 or widened by a whole factor. Shared by the sdl driver and the benchmark
-// that times the conversion alone.
+// scale 1 or widened by a whole factor. Shared by the sdl, console and web drivers
+// and the benchmark that times the conversion alone.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,20 @@ inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const u
   for (int x = 0; x < n; ++x) out[x] = table[in[x]];
 }
 
-// The same for a target that another process reads (a window surface the display
-// server copies from): whole 16-byte lines are written past the cache, which spares
-// reading each line in before overwriting it, a third of the time of a frame. The
-// caller ends a series of these with finish_streamed_rows() before the target is read.
+// RGB555 pixels of the 32768-colour mode through a table of 32768 entries, from rows
+// that may start on any byte.
+inline void convert_direct_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
+  for (int x = 0; x < n; ++x) {
+    uint16_t pixel;
+    std::memcpy(&pixel, in + 2 * x, 2);
+    out[x] = table[pixel & 0x7FFF];
+  }
+}
+
+// The indexed rows again, for a target that another process reads (a window surface
+// the display server copies from): whole 16-byte lines are written past the cache,
+// which spares reading each line in before overwriting it, a third of the time of a
+// frame. The caller ends a series of these with finish_streamed_rows() before the target is read.
 inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   int x = 0;
 #if defined(__SSE2__)

@@ -14,6 +14,21 @@ namespace bevel::kit {
 // A band of frame rows: the first and how many (0: none).
 struct Rows {
   int first = 0, count = 0;
+
+  bool empty() const { return count <= 0; }
+  int end() const { return first + count; }
+  // Widens the band to take in the rows [f, f + n) too.
+  void add(int f, int n) {
+    if (n <= 0) return;
+    if (empty()) {
+      first = f, count = n;
+      return;
+    }
+    const int last_end = std::max(end(), f + n);
+    first = std::min(first, f);
+    count = last_end - first;
+  }
+  void add(const Rows& rows) { add(rows.first, rows.count); }
 };
 
 class ShownFrame {

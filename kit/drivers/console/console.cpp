@@ -29,6 +29,7 @@
 #include "kit/drivers/console/console_keys.h"
 #include "kit/drivers/console/console_kms.h"
 #include "kit/drivers/console/console_picture.h"
+#include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
 #include "kit/drivers/console/console_vt.h"
 
@@ -67,23 +68,6 @@ long ms_since_start() {
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "bevel: console: %s\n", line.c_str()); }
-
-// A band of frame rows, [first, last]; empty when last < first.
-struct Band {
-  int first = 0, last = -1;
-  bool empty() const { return last < first; }
-  void add(int f, int count) {
-    if (count <= 0) return;
-    if (empty()) {
-      first = f, last = f + count - 1;
-    } else {
-      first = std::min(first, f), last = std::max(last, f + count - 1);
-    }
-  }
-  void add(const Band& b) {
-    if (!b.empty()) add(b.first, b.last - b.first + 1);
-  }
-};
 
 struct Pointer {
   bool visible = false;
@@ -169,7 +153,8 @@ class ConsoleDriver final : public Driver {
     if (open_ && !started_) start_devices();
     const int64_t start = now_ms();
     int posted = read_input();
-    while (posted == 0 && timeout_ms != 0) {
+    // A signal asking the program to end interrupts the poll: the wait returns.
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
       int wait = -1;
       if (timeout_ms > 0) {
         wait = int(timeout_ms - (now_ms() - start));
@@ -192,7 +177,7 @@ class ConsoleDriver final : public Driver {
       return;
     }
     redraw_ = false;
-    Band changed = take_frame(*frame);
+    const Rows changed = take_frame(*frame);
     for (BufferState& b : buffers_) b.stale.add(changed);
     const Pointer pointer = current_pointer();
     if (use_cursor_plane_) update_cursor_plane(pointer);
@@ -205,7 +190,7 @@ class ConsoleDriver final : public Driver {
 
     const int index = kms_.draw_index();
     BufferState& buffer = buffers_[index];
-    Band band = buffer.stale;
+    Rows band = buffer.stale;
     if (composite && pointer != buffer.pointer) {
       int first = 0, count = 0;
       if (buffer.pointer.visible) pointer_rows(place_, buffer.pointer.y, &first, &count), band.add(first, count);
@@ -214,19 +199,19 @@ class ConsoleDriver final : public Driver {
     if (band.empty()) return;
     const int64_t began = now_ms();
     const Target target = kms_.target(index);
-    convert_rows(target, *frame, place_, pixel_table(*frame), band.first, band.last - band.first + 1);
+    convert_rows(target, *frame, place_, pixel_table(*frame), band.first, band.count);
     buffer.pointer = Pointer{};
     if (composite && pointer.visible) {
       composite_pointer(target, place_, kit_pointer_shape(), pointer.x, pointer.y, pointer.fill, pointer.outline);
       buffer.pointer = pointer;
     }
-    buffer.stale = Band{};
+    buffer.stale = Rows{};
     const int top = std::clamp(place_.y + band.first * place_.scale, 0, kms_.height());
-    const int bottom = std::clamp(place_.y + (band.last + 1) * place_.scale, top, kms_.height());
+    const int bottom = std::clamp(place_.y + band.end() * place_.scale, top, kms_.height());
     const bool flipped = kms_.flips();
     kms_.show(index, top, bottom - top);
     ++stats_.pictures;
-    stats_.rows += band.last - band.first + 1;
+    stats_.rows += band.count;
     stats_.ms += now_ms() - began;
     if (options_.verbose && flipped && !kms_.flips()) say("the device takes no page flips: one buffer, dirty rectangles");
     if (options_.verbose && !shown_once_) {
@@ -243,13 +228,13 @@ class ConsoleDriver final : public Driver {
     switch_began_ = 0;
   }
 
-  void palette_changed() override { palette_dirty_ = true; }
+  void palette_changed() override { palette_.palette_changed(); }
 
  private:
   // What one scan-out buffer lacks: the frame rows changed since it was last drawn,
   // and the pointer laid into it then.
   struct BufferState {
-    Band stale;
+    Rows stale;
     Pointer pointer;
   };
 
@@ -278,10 +263,8 @@ class ConsoleDriver final : public Driver {
       buffers_[i] = BufferState{};
       buffers_[i].stale.add(0, frame.height);
     }
-    direct_table_.clear();
-    if (frame.bytes_per_pixel == 2) build_direct_table();
+    palette_.start(frame.bytes_per_pixel, pack);
     shadow_.clear();
-    palette_dirty_ = true;
     if (shown_cursor_.visible) kms_.hide_cursor();
     shown_cursor_ = Pointer{};
     use_cursor_plane_ = kms_.cursor_side() > 0;
@@ -359,40 +342,14 @@ class ConsoleDriver final : public Driver {
     for (const std::string& line : input_.take_complaints()) say(line);
   }
 
-  PixelTable pixel_table(const GrFrame& frame) {
-    if (frame.bytes_per_pixel == 2) return {direct_table_.data(), 2};
-    return {table_.data(), 1};
+  PixelTable pixel_table(const GrFrame& frame) const {
+    if (frame.bytes_per_pixel == 2) return {palette_.direct(), 2};
+    return {palette_.cells(), 1};
   }
 
   // Compares the frame and the palette with what was last converted; the band of
   // rows that must be converted again.
-  Band take_frame(const GrFrame& frame) {
-    bool fresh = false;
-    const Rows changed = shadow_.take(frame, &fresh);
-    Band band;
-    band.add(changed.first, changed.count);
-    if (frame.bytes_per_pixel == 1 && take_palette()) band.add(0, frame.height);
-    return band;
-  }
-
-  bool take_palette() {
-    const Rgb* palette = kit_palette();
-    bool changed = palette_dirty_;
-    for (int i = 0; i < 256; ++i) {
-      const uint32_t v = pack(palette[i]);
-      changed = changed || v != table_[i];
-      table_[i] = v;
-    }
-    palette_dirty_ = false;
-    return changed;
-  }
-
-  // RGB555 pixels expand exactly as the kit reports their colour, so the screen and
-  // the kit's saved pictures agree.
-  void build_direct_table() {
-    direct_table_.resize(32768);
-    for (uint32_t v = 0; v < 32768; ++v) direct_table_[v] = pack(rgb_of_rgb555(v));
-  }
+  Rows take_frame(const GrFrame& frame) { return rows_to_convert(frame, &shadow_, &palette_, pack); }
 
   Pointer current_pointer() const {
     const MouseCursorState state = MouseGetCursorState();
@@ -407,11 +364,7 @@ class ConsoleDriver final : public Driver {
 
   // A pointer colour number as the colour a pixel of it shows. A number that names
   // no colour (a failed colour lookup passes -1 along) shows what its low bits show.
-  uint32_t pointer_rgb(int color) const {
-    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
-    if (!direct_table_.empty()) return direct_table_[v & 0x7FFF];
-    return pack(kit_palette()[v & 0xFF]);
-  }
+  uint32_t pointer_rgb(int color) const { return pack(palette_.colour_of(color)); }
 
   void update_cursor_plane(const Pointer& p) {
     if (p == shown_cursor_) return;
@@ -625,9 +578,7 @@ class ConsoleDriver final : public Driver {
   Placement place_;
   BufferState buffers_[2];
   ShownFrame shadow_;  // the frame as last compared
-  std::array<uint32_t, 256> table_{};
-  std::vector<uint32_t> direct_table_;  // RGB555 -> XRGB8888, for the 32768-colour mode
-  bool palette_dirty_ = true;
+  PaletteTable palette_;  // frame pixel -> XRGB8888
   bool use_cursor_plane_ = false;
   Pointer shown_cursor_;
   double pointer_x_ = 0, pointer_y_ = 0;  // frame pixels, with what relative motion left over

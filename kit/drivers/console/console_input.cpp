@@ -1,5 +1,10 @@
-// The console driver's input devices.
+// The console driver's input devices. The evdev codes come from the kernel's header,
+// whose KEY_* macros would clash with the kit's console names: this file goes
+// without those (BEVEL_NO_CONIO_NAMES), as any program may.
+#define BEVEL_NO_CONIO_NAMES
 #include "kit/drivers/console/console_input.h"
+
+#include <linux/input-event-codes.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,11 +30,9 @@
 namespace bevel::kit {
 namespace {
 
-// evdev's button codes. <linux/input-event-codes.h> would bring them as macros that
-// clash with the kit's own KEY_* names.
-constexpr uint32_t kBtnLeft = 0x110, kBtnRight = 0x111, kBtnMiddle = 0x112;
-constexpr uint32_t kBtnStylus = 0x14b, kBtnStylus2 = 0x14c;
-constexpr uint32_t kKeyA = 30;
+constexpr uint32_t kBtnLeft = BTN_LEFT, kBtnRight = BTN_RIGHT, kBtnMiddle = BTN_MIDDLE;
+constexpr uint32_t kBtnStylus = BTN_STYLUS, kBtnStylus2 = BTN_STYLUS2;
+constexpr uint32_t kKeyA = KEY_A;
 
 constexpr const char* kInputDir = "/dev/input";
 // udevd's control socket: where it is there, udev keeps the device database and
@@ -112,7 +115,7 @@ bool described_by_udev(const std::string& path) {
 
 bool looks_like_pointer(const std::string& rel, const std::string& abs, const std::string& key) {
   constexpr int kRelX = 0, kRelY = 1, kAbsX = 0, kAbsY = 1;
-  constexpr int kBtnTouch = 0x14a, kBtnToolPen = 0x140;
+  constexpr int kBtnTouch = BTN_TOUCH, kBtnToolPen = BTN_TOOL_PEN;
   const bool left = has_bit(key, int(kBtnLeft));
   if (has_bit(rel, kRelX) && has_bit(rel, kRelY) && left) return true;
   return has_bit(abs, kAbsX) && has_bit(abs, kAbsY) && (left || has_bit(key, kBtnTouch) || has_bit(key, kBtnToolPen));

@@ -1,7 +1,10 @@
 // The console driver's picture: placement, conversion, pointer.
 #include "kit/drivers/console/console_picture.h"
 
+#include "kit/drivers/common/palette_rows.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -10,24 +13,26 @@ namespace {
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// XRGB8888 and ARGB8888 are little-endian formats (blue in the first byte): the
+// 32-bit word that stores `v`'s bytes in that order on this machine.
+constexpr uint32_t le_word(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+  return v;
+}
+
+// A row through the table on a big-endian machine, each value stored as its bytes.
+template <typename Pixel>
+void convert_row_as_bytes(uint32_t* out, const Pixel* in, int n, int scale, const uint32_t* table, uint32_t mask) {
+  for (int x = 0; x < n; ++x) {
+    const uint32_t v = le_word(table[in[x] & mask]);
+    for (int k = 0; k < scale; ++k) *out++ = v;
+  }
+}
+
 // The frame columns [*first, *last) that show on the screen.
 void visible_columns(const Placement& p, int* first, int* last) {
   *first = std::max(0, floor_div(-p.x + p.scale - 1, p.scale));
   *last = std::min(p.frame_w, floor_div(p.screen_w - p.x, p.scale));
-}
-
-template <typename Pixel>
-void convert_row(uint32_t* out, const Pixel* in, int first, int last, int scale, const uint32_t* table,
-                 uint32_t mask) {
-  if (scale == 1) {
-    for (int x = first; x < last; ++x) out[x] = table[in[x] & mask];
-    return;
-  }
-  for (int x = first; x < last; ++x) {
-    const uint32_t v = table[in[x] & mask];
-    uint32_t* o = out + x * scale;
-    for (int k = 0; k < scale; ++k) o[k] = v;
-  }
 }
 
 }  // namespace
@@ -67,12 +72,20 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
     for (int k = 0; k < p.scale; ++k) {
       const int sy = p.y + y * p.scale + k;
       if (sy < 0 || sy >= t.height) continue;
-      // The row pointer is moved to the frame's origin; only visible columns are written.
-      uint32_t* out = t.row(sy) + p.x;
-      if (pixels.bytes_per_pixel == 1) {
-        convert_row(out, in, x0, x1, p.scale, pixels.table, 0xFF);
+      // Only the visible columns [x0, x1) are written, from the screen pixel of x0 on.
+      uint32_t* out = t.row(sy) + (p.x + x0 * p.scale);
+      if constexpr (std::endian::native == std::endian::big) {
+        // The table holds the formats' values: each is stored as its bytes.
+        if (pixels.bytes_per_pixel == 1) {
+          convert_row_as_bytes(out, in + x0, x1 - x0, p.scale, pixels.table, 0xFFu);
+        } else {
+          convert_row_as_bytes(out, reinterpret_cast<const uint16_t*>(in) + x0, x1 - x0, p.scale, pixels.table,
+                               0x7FFFu);
+        }
+      } else if (pixels.bytes_per_pixel == 1) {
+        convert_indexed_row_scaled(out, in + x0, x1 - x0, pixels.table, p.scale);
       } else {
-        convert_row(out, reinterpret_cast<const uint16_t*>(in), x0, x1, p.scale, pixels.table, 0x7FFF);
+        convert_direct_row_scaled(out, reinterpret_cast<const uint16_t*>(in) + x0, x1 - x0, pixels.table, p.scale);
       }
     }
   }
@@ -112,9 +125,9 @@ void composite_pointer(const Target& t, const Placement& p, const PointerShape& 
       const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - col));
       uint32_t v;
       if (shape.fill[row] & bit) {
-        v = fill;
+        v = le_word(fill);
       } else if (shape.outline[row] & bit) {
-        v = outline;
+        v = le_word(outline);
       } else {
         continue;
       }
@@ -136,9 +149,9 @@ bool cursor_image(uint32_t* image, int side, const PointerShape& shape, int scal
       const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - x / scale));
       uint32_t& out = image[size_t(y) * side + x];
       if (shape.fill[y / scale] & bit) {
-        out = 0xFF000000u | fill;
+        out = le_word(0xFF000000u | fill);
       } else if (shape.outline[y / scale] & bit) {
-        out = 0xFF000000u | outline;
+        out = le_word(0xFF000000u | outline);
       }
     }
   }

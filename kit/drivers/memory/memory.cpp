@@ -21,8 +21,6 @@ constexpr int64_t kEventTicks = 10;
 // A program that only polls once the script has ended would spin for ever; after this
 // many empty polls in a row it is ended like one that waits.
 constexpr int kMaxIdlePolls = 1'000'000;
-// A script is a hand-written list of events; anything this big is a mistake.
-constexpr size_t kMaxScriptBytes = 16u << 20;
 
 class MemoryDriver final : public Driver {
  public:
@@ -85,7 +83,7 @@ class MemoryDriver final : public Driver {
       return false;
     }
     if (text.size() > kMaxScriptBytes) {
-      *error = what + "larger than 16 MiB";
+      *error = what + "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
       return false;
     }
     ScriptError bad;

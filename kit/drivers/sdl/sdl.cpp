@@ -24,6 +24,7 @@
 
 #include "kit/driver/driver.h"
 #include "kit/drivers/common/palette_rows.h"
+#include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
 #include "kit/drivers/sdl/sdl_display.h"
 #include "kit/drivers/sdl/sdl_keys.h"
@@ -31,9 +32,10 @@
 namespace bevel::kit {
 namespace {
 
-uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
+// How long a wait for input sleeps before it looks for a request to end.
+constexpr int kStopCheckMs = 200;
 
-bool same_rgb(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -53,7 +55,8 @@ struct Area {
 
 class SdlDriver final : public Driver {
  public:
-  explicit SdlDriver(const DriverOptions& options) : options_(options) {}
+  explicit SdlDriver(const DriverOptions& options)
+      : options_(options), title_(options.title.empty() ? "bevel" : options.title) {}
   ~SdlDriver() override {
     close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -67,7 +70,7 @@ class SdlDriver final : public Driver {
     height_ = frame.height;
     const int scale = std::max(1, options_.scale);
     const Uint32 flags = options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    window_ = SDL_CreateWindow("bevel", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale,
                                height_ * scale, flags);
     bool ready = window_ != nullptr;
     if (ready) {
@@ -90,8 +93,7 @@ class SdlDriver final : public Driver {
     if (options_.verbose) say_how();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    direct_table_.clear();
-    if (frame.bytes_per_pixel == 2) build_direct_table();
+    palette_.start(frame.bytes_per_pixel, target_packer());
     return true;
   }
 
@@ -112,7 +114,7 @@ class SdlDriver final : public Driver {
     // A new window starts from nothing shown.
     shown_frame_.clear();
     shown_pointer_ = Pointer{};
-    palette_dirty_ = true;
+    palette_.palette_changed();
     rerender_ = true;
   }
 
@@ -122,20 +124,17 @@ class SdlDriver final : public Driver {
     present();
     const Uint32 start = SDL_GetTicks();
     int posted = drain();
-    while (posted == 0 && timeout_ms != 0) {
-      SDL_Event event;
-      int got;
-      if (timeout_ms < 0) {
-        got = SDL_WaitEvent(&event);
-      } else {
+    // The wait goes in slices, so that a signal asking the program to end is seen:
+    // SDL's own wait sleeps through it.
+    while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
+      int slice = kStopCheckMs;
+      if (timeout_ms > 0) {
         const int left = timeout_ms - int(SDL_GetTicks() - start);
         if (left <= 0) break;
-        got = SDL_WaitEventTimeout(&event, left);
+        slice = std::min(slice, left);
       }
-      if (!got) {
-        if (timeout_ms < 0) kit_end_program(1, std::string("bevel: sdl driver: waiting for input failed: ") + SDL_GetError());
-        break;
-      }
+      SDL_Event event;
+      if (!SDL_WaitEventTimeout(&event, slice)) continue;
       posted += handle(event) + drain();
       if (rerender_) present();
     }
@@ -157,7 +156,12 @@ class SdlDriver final : public Driver {
     rerender_ = false;
   }
 
-  void palette_changed() override { palette_dirty_ = true; }
+  void palette_changed() override { palette_.palette_changed(); }
+
+  void set_title(const std::string& title) override {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+  }
 
  private:
   struct Pointer {
@@ -228,13 +232,12 @@ class SdlDriver final : public Driver {
     SDL_Surface* now = SDL_GetWindowSurface(window_);
     if (now == nullptr || now->format->BytesPerPixel != 4) return false;
     if (now != surface_ || surface_stale_ || now->format->format != surface_format_) {
-      if (now->format->format != surface_format_) palette_dirty_ = true;
       surface_ = now;
       surface_format_ = now->format->format;
       surface_stale_ = false;
       shown_frame_.clear();
       rerender_ = true;
-      if (!direct_table_.empty()) build_direct_table();
+      palette_.repack(target_packer());  // the new surface's format
     }
     return true;
   }
@@ -244,48 +247,24 @@ class SdlDriver final : public Driver {
   uint32_t target_pixel(uint8_t r, uint8_t g, uint8_t b) const {
     return path_ == Path::surface ? SDL_MapRGB(surface_->format, r, g, b) : pack(r, g, b);
   }
+  struct TargetPacker {  // target_pixel, for the palette table
+    const SdlDriver* driver;
+    uint32_t operator()(const Rgb& c) const { return driver->target_pixel(c.r, c.g, c.b); }
+  };
+  TargetPacker target_packer() const { return {this}; }
 
-  // Compares the frame and the palette with what was last shown and keeps a copy of
-  // what changed. The rows from the first changed one to the last must be made again:
-  // all of them the first time and after a palette change.
-  Rows take_frame(const GrFrame& frame) {
-    bool fresh = false;
-    const Rows changed = shown_frame_.take(frame, &fresh);
-    if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
-    return changed;
-  }
-
-  bool take_palette() {
-    const Rgb* palette = kit_palette();
-    bool changed = palette_dirty_;
-    for (int i = 0; i < 256; ++i) {
-      if (palette_dirty_ || !same_rgb(palette[i], shown_palette_[i])) {
-        shown_palette_[i] = palette[i];
-        table_[i] = target_pixel(palette[i].r, palette[i].g, palette[i].b);
-        changed = true;
-      }
-    }
-    palette_dirty_ = false;
-    return changed;
-  }
-
-  // RGB555 pixels expand exactly as the kit reports their colour, so the window
-  // and the kit's saved pictures agree.
-  void build_direct_table() {
-    direct_table_.resize(32768);
-    for (uint32_t v = 0; v < 32768; ++v) {
-      const Rgb c = rgb_of_rgb555(v);
-      direct_table_[v] = target_pixel(c.r, c.g, c.b);
-    }
-  }
+  // The rows from the first changed one to the last must be made again: all of them
+  // the first time and after a palette change.
+  Rows take_frame(const GrFrame& frame) { return rows_to_convert(frame, &shown_frame_, &palette_, target_packer()); }
 
   // Converts the frame rows of `area` (as last taken) into `out`, a 32-bit image
   // of `pitch` bytes a row whose top-left pixel shows the area's top-left one, each
   // frame pixel as a scale x scale block.
   void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
-    const int bpp = direct_table_.empty() ? 1 : 2;
+    const uint32_t* direct = palette_.direct();
+    const int bpp = direct == nullptr ? 1 : 2;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
-    if (bpp == 1) std::memcpy(table, table_.data(), sizeof table);
+    if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
     const size_t out_bytes = size_t(area.w) * scale * 4;
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
@@ -297,9 +276,9 @@ class SdlDriver final : public Driver {
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
       } else if (scale == 1 && streamed) {
-        convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data());
+        convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct);
       } else {
-        convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_table_.data(), scale);
+        convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct, scale);
       }
       for (int k = 1; k < scale; ++k) std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * pitch, row, out_bytes);
     }
@@ -325,8 +304,7 @@ class SdlDriver final : public Driver {
   // The colour a pointer colour number shows, opaque. A number that names no colour
   // (a failed colour lookup passes -1 along) shows what a pixel of its low bits shows.
   uint32_t pointer_rgb(int color) const {
-    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
-    const Rgb c = direct_table_.empty() ? kit_palette()[v] : rgb_of_rgb555(v);
+    const Rgb c = palette_.colour_of(color);
     return 0xFF000000u | pack(c.r, c.g, c.b);
   }
 
@@ -561,6 +539,7 @@ class SdlDriver final : public Driver {
   }
 
   DriverOptions options_;
+  std::string title_;  // the window's: title= in BEVEL_DRIVER, else the program's name
   SDL_Window* window_ = nullptr;
   Path path_ = Path::texture;
   SDL_Surface* surface_ = nullptr;  // the window's own (surface path)
@@ -572,11 +551,8 @@ class SdlDriver final : public Driver {
   int width_ = 0, height_ = 0;
 
   ShownFrame shown_frame_;
-  std::array<Rgb, 256> shown_palette_{};
-  std::array<uint32_t, 256> table_{};   // palette cell -> target pixel
-  std::vector<uint32_t> direct_table_;  // RGB555 -> target pixel, for the 32768-colour mode
+  PaletteTable palette_;  // frame pixel -> target pixel
   Pointer shown_pointer_;
-  bool palette_dirty_ = true;
   bool rerender_ = true;
 };
 

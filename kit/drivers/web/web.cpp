@@ -17,6 +17,7 @@
 #include "kit/driver/driver.h"
 #include "kit/drivers/web/web_keys.h"
 #include "kit/drivers/common/palette_rows.h"
+#include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
 
 // The page side, kit/drivers/web/bevel_web.js.
@@ -49,7 +50,7 @@ constexpr int kWebButtons[] = {0, M_LEFT, M_RIGHT, M_MIDDLE};
 constexpr double kPollYieldMs = 15;
 
 // RGBA bytes in memory order, as ImageData holds them: little-endian 0xAABBGGRR.
-uint32_t rgba(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | uint32_t{b} << 16 | uint32_t{g} << 8 | r; }
+uint32_t rgba(const Rgb& c) { return 0xFF000000u | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r; }
 
 class WebDriver final : public Driver {
  public:
@@ -67,8 +68,7 @@ class WebDriver final : public Driver {
     width_ = frame.width;
     height_ = frame.height;
     picture_.assign(size_t(width_) * height_, 0);
-    direct_table_.clear();
-    if (frame.bytes_per_pixel == 2) build_direct_table();
+    palette_.start(frame.bytes_per_pixel, rgba);
     open_ = true;
     return true;
   }
@@ -85,7 +85,7 @@ class WebDriver final : public Driver {
     open_ = false;
     shown_frame_.clear();
     shown_pointer_ = Pointer{};
-    palette_dirty_ = true;
+    palette_.palette_changed();
   }
 
   bool has_mouse() override { return true; }
@@ -130,7 +130,7 @@ class WebDriver final : public Driver {
     shown_pointer_ = pointer;
   }
 
-  void palette_changed() override { palette_dirty_ = true; }
+  void palette_changed() override { palette_.palette_changed(); }
 
  private:
   struct Pointer {
@@ -155,62 +155,23 @@ class WebDriver final : public Driver {
     return p;
   }
 
-  // A number that names no colour (a failed lookup passes -1 along) shows what a
-  // pixel of its low bits shows.
-  uint32_t pointer_rgba(int color) const {
-    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
-    if (!direct_table_.empty()) return direct_table_[v];
-    const Rgb& c = kit_palette()[v];
-    return rgba(c.r, c.g, c.b);
-  }
+  uint32_t pointer_rgba(int color) const { return rgba(palette_.colour_of(color)); }
 
   // Keeps a copy of the frame's changed rows; the band from the first to the last
   // must be converted again (all of it the first time and after a palette change).
-  Rows take_frame(const GrFrame& frame) {
-    bool fresh = false;
-    const Rows changed = shown_frame_.take(frame, &fresh);
-    if ((frame.bytes_per_pixel == 1 && take_palette()) || fresh) return {0, frame.height};
-    return changed;
-  }
-
-  bool take_palette() {
-    const Rgb* palette = kit_palette();
-    bool changed = palette_dirty_;
-    for (int i = 0; i < 256; ++i) {
-      const uint32_t v = rgba(palette[i].r, palette[i].g, palette[i].b);
-      if (v != table_[i]) {
-        table_[i] = v;
-        changed = true;
-      }
-    }
-    palette_dirty_ = false;
-    return changed;
-  }
-
-  // RGB555 pixels expand exactly as the kit reports their colour, so the page and
-  // the kit's saved pictures agree.
-  void build_direct_table() {
-    direct_table_.resize(32768);
-    for (uint32_t v = 0; v < 32768; ++v) {
-      const Rgb c = rgb_of_rgb555(v);
-      direct_table_[v] = rgba(c.r, c.g, c.b);
-    }
-  }
+  Rows take_frame(const GrFrame& frame) { return rows_to_convert(frame, &shown_frame_, &palette_, rgba); }
 
   void convert(const GrFrame& frame, Rows rows) {
-    uint32_t table[256];
-    std::copy(table_.begin(), table_.end(), table);
+    uint32_t table[256];  // a copy of its own: see convert_indexed_row
+    std::copy(palette_.cells(), palette_.cells() + 256, table);
+    const uint32_t* direct = palette_.direct();
     for (int y = rows.first; y < rows.first + rows.count; ++y) {
       uint32_t* out = picture_.data() + size_t(y) * width_;
       const uint8_t* in = shown_frame_.row(y);
       if (frame.bytes_per_pixel == 1) {
         convert_indexed_row(out, in, frame.width, table);
       } else {
-        uint16_t pixel;
-        for (int x = 0; x < frame.width; ++x) {
-          std::memcpy(&pixel, in + 2 * x, 2);
-          out[x] = direct_table_[pixel & 0x7FFF];
-        }
+        convert_direct_row(out, in, frame.width, direct);
       }
     }
   }
@@ -268,10 +229,8 @@ class WebDriver final : public Driver {
   int width_ = 0, height_ = 0;
   ShownFrame shown_frame_;
   std::vector<uint32_t> picture_;     // the frame as the page shows it, RGBA
-  std::array<uint32_t, 256> table_{};  // palette cell -> RGBA; 0: not yet made
-  std::vector<uint32_t> direct_table_;  // RGB555 -> RGBA, for the 32768-colour mode
+  PaletteTable palette_;  // frame pixel -> RGBA
   Pointer shown_pointer_;
-  bool palette_dirty_ = true;
   double last_yield_ = 0;
 };
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The limits table of `make bench`: the kit's work in every mode and size as ratios
+of one run, against the physical limit of the same work (memset/memcpy of the same
+bytes) and against a peer library where one exists.
+
+    limits_table.py PEERS_JSON
+
+reads the median rates of bevel-bench-peers' "limits|WORK|COLOURS|WxH" groups and
+prints the table in Markdown, each cell "bevel / limit, bevel / peer", with the goal
+met or missed a row; the spread of the runs (the largest coefficient of variation of
+a case) says how far a figure can be trusted on a shared machine.
+"""
+import collections
+import json
+import sys
+
+SIZES = ["640x480", "1920x1080", "3840x2160"]
+MODES = ["2", "16", "256", "32768"]
+# work -> (least ratio to the limit, least ratio to the peer or None, how the limit is made)
+GOALS = collections.OrderedDict([
+    ("whole-screen fill", (0.9, 1.0, "memset of the frame")),
+    ("100x100 fill", (0.9, 1.0, "memset of its 100 rows")),
+    ("40-glyph string", (0.9, None, "memset of its 14 rows of 320 pixels")),
+    ("80x30 text region", (0.9, None, "memset of its 420 rows of 640 pixels")),
+    ("window redraw", (0.8, None, "memset of the frame")),
+    ("present sdl window surface", (0.8, None, "memcpy of the 32-bit picture")),
+    ("present console XRGB8888", (0.8, None, "memcpy of the 32-bit picture")),
+    ("present web RGBA", (0.8, None, "memcpy of the 32-bit picture")),
+])
+# Where a goal cannot be met, why (printed under the table when the row misses).
+REASONS = {
+    "40-glyph string": "a glyph row is a table look-up and a store of 8 pixels; the limit's rows "
+                       "of 320 bytes are a few wide stores each",
+    "80x30 text region": "as the string, plus the comparison of every cell with the backup",
+    "present sdl window surface": "every pixel is a look-up in the palette table (no vector gather "
+                                  "pays off), and the frame is compared with and copied to the one last shown",
+    "present console XRGB8888": "every pixel is a look-up in the palette table",
+    "present web RGBA": "every pixel is a look-up in the palette table",
+    "window redraw": "the screen is cleared and the window's interior filled: two passes over most pixels",
+}
+
+
+def load(path):
+    """name -> median items/s; name -> the runs' coefficient of variation (stddev / mean)."""
+    data = json.load(open(path))
+    rates, mean, stddev = {}, {}, {}
+    for b in data["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        if not name.startswith("limits|") or b.get("error_occurred"):
+            continue
+        which = b.get("aggregate_name", "median" if b.get("run_type") != "aggregate" else "")
+        if which == "median" and "items_per_second" in b:
+            rates[name] = b["items_per_second"]
+        elif which == "mean":
+            mean[name] = b["real_time"]
+        elif which == "stddev":
+            stddev[name] = b["real_time"]
+    spread = {n: stddev[n] / mean[n] for n in mean if n in stddev and mean[n] > 0}
+    return data["context"], rates, spread
+
+
+def main():
+    context, rates, spread = load(sys.argv[1])
+    cells = collections.defaultdict(dict)  # (work, mode, size) -> who -> rate
+    for name, rate in rates.items():
+        group, who = name.split("/", 1)
+        _, work, mode, size = group.split("|")
+        cells[(work, mode, size)][who] = rate
+
+    print(f"## Every mode and size against the limit ({context['date'][:10]})\n")
+    print(f"{context.get('host_name', '')}, {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz, "
+          f"load {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}. Each cell: bevel's rate "
+          "divided by the limit's (memset/memcpy of the same bytes at the same place), then by the "
+          "peer's; medians of the runs, all in one process.\n")
+    print("| work | colours | " + " | ".join(s.replace("x", " × ") for s in SIZES) + " | goal |")
+    print("|---|---|" + "---|" * len(SIZES) + "---|")
+    missed, noisy = [], 0.0
+    for work, (limit_goal, peer_goal, how) in GOALS.items():
+        for mode in MODES:
+            texts, ok_all, seen = [], True, False
+            for size in SIZES:
+                entries = cells.get((work, mode, size), {})
+                bevel = next((r for w, r in entries.items() if w.startswith("bevel")), None)
+                limit = next((r for w, r in entries.items() if w.startswith("limit")), None)
+                peers = [(w[5:], r) for w, r in entries.items() if w.startswith("peer ")]
+                for w in entries:
+                    key = f"limits|{work}|{mode}|{size}/{w}"
+                    noisy = max(noisy, spread.get(key, 0.0))
+                if bevel is None or limit is None:
+                    texts.append("—")
+                    continue
+                seen = True
+                part = [f"{bevel / limit:.2f}"]
+                ok = bevel / limit >= limit_goal
+                for w, r in peers:
+                    short = w.split(" ")[0].replace("_fill", "").replace("SDL_ConvertSurface", "SDL_Convert")
+                    part.append(f"{bevel / r:.3g} {short}")
+                    if peer_goal is not None and bevel / r < peer_goal:
+                        ok = False
+                if not ok:
+                    ok_all = False
+                    missed.append((work, mode, size))
+                texts.append(("" if ok else "**") + ", ".join(part) + ("" if ok else "**"))
+            if not seen:
+                continue
+            goal = f"≥ {limit_goal:g} × limit" + (f", ≥ {peer_goal:g} × peer" if peer_goal else "")
+            print(f"| {work} | {mode} | " + " | ".join(texts) + f" | {goal}: {'met' if ok_all else 'MISSED'} |")
+
+    # The film: a press's frame in milliseconds, the first frame against a PNG.
+    press = cells.get(("film a press", "256", "640x480"), {}).get("bevel film, a button's change")
+    first = cells.get(("film first frame", "256", "640x480"), {})
+    film_first = first.get("bevel film, whole first frame")
+    png = first.get("limit PNG of the same picture")
+    if press:
+        ms = 1e3 / press
+        print(f"| film, a button press's frame | 256 | {ms:.3f} ms | | | ≤ 1 ms: {'met' if ms <= 1 else 'MISSED'} |")
+    if film_first and png:
+        ratio = png / film_first
+        print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
+              f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
+    print("| console driver: present, mode switch | | when measured | | | |")
+    print("| vnc driver: bytes and time a press | | when measured | | | |")
+
+    print("\nThe limits: " + "; ".join(f"{w}: {h}" for w, (_, _, h) in GOALS.items()) + ".")
+    print(f"Spread of the runs: coefficient of variation up to {noisy * 100:.0f} % (the noisiest case).")
+    works = sorted({w for w, _, _ in missed})
+    for w in works:
+        where = ", ".join(f"{m} colours {s}" for ww, m, s in missed if ww == w)
+        print(f"\n- **{w}** missed at {where}" + (f": {REASONS[w]}." if w in REASONS else "."))
+
+
+if __name__ == "__main__":
+    main()
