@@ -405,9 +405,10 @@ class Test:
             f"matches the memory driver, status 0")
 
     # The signals whose default action ends a process: each must leave tty1 showing
-    # text and taking keys.
+    # text and taking keys. SIGXFSZ is not among them: the kit ignores it, so that a
+    # file-size limit makes a write fail instead of ending the program.
     ENDING_SIGNALS = ["HUP", "INT", "QUIT", "ILL", "TRAP", "ABRT", "BUS", "FPE", "USR1", "SEGV", "USR2", "PIPE",
-                      "ALRM", "TERM", "STKFLT", "XCPU", "XFSZ", "VTALRM", "PROF", "IO", "PWR", "SYS", "RTMIN"]
+                      "ALRM", "TERM", "STKFLT", "XCPU", "VTALRM", "PROF", "IO", "PWR", "SYS", "RTMIN"]
 
     def text_again(self, before, label, timeout=10):
         """tty1 shows its text again: fbcon redraws the same pixels as before the run."""
