@@ -405,8 +405,8 @@ class Test:
             f"matches the memory driver, status 0")
 
     # The signals whose default action ends a process: each must leave tty1 showing
-    # text and taking keys. SIGXFSZ is not one of them for a bevel program: the kit
-    # ignores it, so that a file-size limit is a write error of the output concerned.
+    # text and taking keys. SIGXFSZ is not among them: the kit ignores it, so that a
+    # file-size limit makes a write fail instead of ending the program.
     ENDING_SIGNALS = ["HUP", "INT", "QUIT", "ILL", "TRAP", "ABRT", "BUS", "FPE", "USR1", "SEGV", "USR2", "PIPE",
                       "ALRM", "TERM", "STKFLT", "XCPU", "VTALRM", "PROF", "IO", "PWR", "SYS", "RTMIN"]
 
@@ -726,13 +726,13 @@ class Test:
         exact = Placement(640, 480, *FRAME)
         steps = [
             ("demo-console", lambda: self.run_program("demo-console", "bevel-demo", "console", exact, measure=True)),
-            ("colors-console", lambda: self.run_program("colors-console", "bevel-colors", "console", exact)),
+            ("colors-console", lambda: self.run_program("colors-console", "bevel-colors", "console", exact,
+                                                        vt_switch=True)),
             ("demo-default", lambda: self.run_program("demo-default", "bevel-demo", "verbose", exact)),
             ("colors-default", lambda: self.run_program("colors-default", "bevel-colors", "verbose", exact)),
             ("demo-mouse", lambda: self.run_program("demo-mouse", "bevel-demo", "console", exact, device="mouse")),
             ("replug", lambda: self.run_program("demo-replug", "bevel-demo", "console", exact, replug=True)),
             ("starts", lambda: self.console_starts(exact)),
-            ("vt-switch", lambda: self.run_program("colors-switch", "bevel-colors", "console", exact, vt_switch=True)),
             ("signals", lambda: self.signals(exact)),
             ("sigkill", lambda: self.sigkill(exact)),
             ("service", lambda: self.as_service(exact)),

@@ -200,12 +200,9 @@ std::unique_ptr<VtCalls> open_vt(int vt, std::string* error) {
     }
     auto calls = open_numbered(vt, error);
     if (calls == nullptr) return nullptr;
-    // The picture shows on the terminal that shows.
-    const int fd = ::open(("/dev/tty" + std::to_string(vt)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      if (ioctl(fd, VT_ACTIVATE, vt) == 0) ioctl(fd, VT_WAITACTIVE, vt);
-      ::close(fd);
-    }
+    // The picture shows on the terminal that shows. Not waited for: a terminal whose
+    // program does not let go would keep the switch waiting for ever.
+    calls->activate(vt);
     return calls;
   }
   for (int fd = 0; fd <= 2; ++fd) {
