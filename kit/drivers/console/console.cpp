@@ -290,7 +290,7 @@ class ConsoleDriver final : public Driver {
 
   PixelTable pixel_table(const GrFrame& frame) {
     if (frame.bytes_per_pixel == 2) return {direct_table_.data(), 2};
-    return {table_.data(), 1};
+    return {table_.data(), 1, GrNumColors()};
   }
 
   // Compares the frame and the palette with what was last converted; the band of

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+#include "kit/drivers/common/palette_rows.h"
 
 namespace bevel::kit {
 namespace {
@@ -62,6 +65,11 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
   visible_columns(p, &x0, &x1);
   if (x0 >= x1) return;
   const int last = std::min(frame.height, first + count);
+  std::unique_ptr<SmallPalette> small;
+  if (pixels.bytes_per_pixel == 1 && p.scale == 1 && pixels.colors <= 16) {
+    small = std::make_unique<SmallPalette>();
+    make_small_palette(small.get(), pixels.table, pixels.colors);
+  }
   for (int y = std::max(0, first); y < last; ++y) {
     const uint8_t* in = frame.data + size_t(y) * frame.pitch;
     for (int k = 0; k < p.scale; ++k) {
@@ -69,7 +77,9 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
       if (sy < 0 || sy >= t.height) continue;
       // The row pointer is moved to the frame's origin; only visible columns are written.
       uint32_t* out = t.row(sy) + p.x;
-      if (pixels.bytes_per_pixel == 1) {
+      if (small) {
+        convert_small_row(out + x0, in + x0, x1 - x0, *small);
+      } else if (pixels.bytes_per_pixel == 1) {
         convert_row(out, in, x0, x1, p.scale, pixels.table, 0xFF);
       } else {
         convert_row(out, reinterpret_cast<const uint16_t*>(in), x0, x1, p.scale, pixels.table, 0x7FFF);
