@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -386,7 +387,8 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   };
   add(cases, "present console XRGB8888", s, "bevel console conversion", px, "px", console_ready, [s] {
     const kit::Target t{reinterpret_cast<uint8_t*>(buffer("console", size_t(s.w) * s.h).data()), s.w * 4, s.w, s.h};
-    kit::convert_rows(t, frame(), kit::place_frame(s.w, s.h, s.w, s.h), {pixel_table(s), s.bpp()}, 0, s.h);
+    kit::convert_rows(t, frame(), kit::place_frame(s.w, s.h, s.w, s.h),
+                      {pixel_table(s), s.bpp(), std::min(s.colors, 256)}, 0, s.h);
   });
   add(cases, "present web RGBA", s, "bevel web conversion", px, "px", console_ready, [s] {
     // The web driver's loop over the changed rows of its copy of the frame.
@@ -394,10 +396,17 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
     const GrFrame& f = frame();
     uint32_t table[256];
     if (s.bpp() == 1) std::memcpy(table, pixel_table(s), sizeof table);
+    std::unique_ptr<kit::SmallPalette> small;
+    if (s.colors <= 16) {
+      small = std::make_unique<kit::SmallPalette>();
+      kit::make_small_palette(small.get(), table, s.colors);
+    }
     for (int y = 0; y < s.h; ++y) {
       uint32_t* out = picture + size_t(y) * s.w;
       const uint8_t* in = f.data + size_t(y) * f.pitch;
-      if (s.bpp() == 1) {
+      if (small) {
+        kit::convert_small_row(out, in, s.w, *small);
+      } else if (s.bpp() == 1) {
         kit::convert_indexed_row(out, in, s.w, table);
       } else {
         kit::convert_direct_row(out, in, s.w, pixel_table(s));

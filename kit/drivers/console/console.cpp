@@ -372,7 +372,7 @@ class ConsoleDriver final : public Driver {
 
   PixelTable pixel_table(const GrFrame& frame) const {
     if (frame.bytes_per_pixel == 2) return {palette_.direct(), 2};
-    return {palette_.cells(), 1, rgb_};
+    return {palette_.cells(), 1, rgb_, GrNumColors()};
   }
 
   // Compares the frame and the palette with what was last converted; the band of

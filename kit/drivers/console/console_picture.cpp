@@ -1,14 +1,14 @@
 // The console driver's picture: placement, conversion, pointer.
 #include "kit/drivers/console/console_picture.h"
 
-#include "kit/drivers/common/palette_rows.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "kit/drivers/common/frame_rgb.h"
+#include "kit/drivers/common/palette_rows.h"
 
 namespace bevel::kit {
 namespace {
@@ -80,6 +80,11 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
   visible_columns(p, &x0, &x1);
   if (x0 >= x1) return;
   const int last = std::min(frame.height, first + count);
+  std::unique_ptr<SmallPalette> small;
+  if (pixels.bytes_per_pixel == 1 && p.scale == 1 && pixels.colors <= 16) {
+    small = std::make_unique<SmallPalette>();
+    make_small_palette(small.get(), pixels.table, pixels.colors);
+  }
   for (int y = std::max(0, first); y < last; ++y) {
     const uint8_t* in = frame.data + size_t(y) * frame.pitch;
     for (int k = 0; k < p.scale; ++k) {
@@ -97,6 +102,8 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
           convert_row_as_bytes(out, reinterpret_cast<const uint16_t*>(in) + x0, x1 - x0, p.scale, pixels.table,
                                0x7FFFu);
         }
+      } else if (small) {
+        convert_small_row(out, in + x0, x1 - x0, *small);
       } else if (pixels.bytes_per_pixel == 1) {
         convert_indexed_row_scaled(out, in + x0, x1 - x0, pixels.table, p.scale);
       } else {

@@ -47,6 +47,7 @@ struct PixelTable {
   const uint32_t* table = nullptr;
   int bytes_per_pixel = 1;
   const FrameRgb* rgb = nullptr;
+  int colors = 256;  // the mode's: frames of 2 or 16 colours go several pixels a look-up
 };
 
 // Converts frame rows [first, first + count) into the target, each frame pixel a

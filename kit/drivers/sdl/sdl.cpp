@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kit/driver/driver.h"
@@ -287,12 +288,21 @@ class SdlDriver final : public Driver {
     const int bpp = direct == nullptr ? 1 : 2;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
+    std::unique_ptr<SmallPalette> small;  // the 2- and 16-colour modes: several pixels a look-up
+    if (bpp == 1 && scale == 1 && GrNumColors() <= 16) {
+      small = std::make_unique<SmallPalette>();
+      make_small_palette(small.get(), table, GrNumColors());
+    }
     const size_t out_bytes = size_t(area.w) * scale * 4;
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
       const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
       if (rgb_ != nullptr) {
         copy_rgb_row_scaled(row, rgb_->row(area.y + y) + area.x, area.w, scale);
+      } else if (small && streamed) {
+        convert_small_row_streamed(row, in, area.w, *small);
+      } else if (small) {
+        convert_small_row(row, in, area.w, *small);
       } else if (bpp == 1 && scale == 1 && streamed) {
         convert_indexed_row_streamed(row, in, area.w, table);
       } else if (bpp == 1 && scale == 1) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kit/driver/driver.h"
@@ -165,10 +166,17 @@ class WebDriver final : public Driver {
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     std::copy(palette_.cells(), palette_.cells() + 256, table);
     const uint32_t* direct = palette_.direct();
+    std::unique_ptr<SmallPalette> small;  // the 2- and 16-colour modes: several pixels a look-up
+    if (frame.bytes_per_pixel == 1 && GrNumColors() <= 16) {
+      small = std::make_unique<SmallPalette>();
+      make_small_palette(small.get(), table, GrNumColors());
+    }
     for (int y = rows.first; y < rows.first + rows.count; ++y) {
       uint32_t* out = picture_.data() + size_t(y) * width_;
       const uint8_t* in = shown_frame_.row(y);
-      if (frame.bytes_per_pixel == 1) {
+      if (small) {
+        convert_small_row(out, in, frame.width, *small);
+      } else if (frame.bytes_per_pixel == 1) {
         convert_indexed_row(out, in, frame.width, table);
       } else {
         convert_direct_row(out, in, frame.width, direct);
