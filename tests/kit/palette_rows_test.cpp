@@ -60,8 +60,8 @@ TEST(SmallPaletteRows, TheConsolePaintsTheSamePixelsEitherWay) {
       const GrFrame frame{pixels.data(), fw, fh, fw, 1};
       const Placement place = place_frame(fw, fh, sw, sh);
       std::vector<uint32_t> by_pixel(size_t(sw) * sh, 7), by_group(size_t(sw) * sh, 7);
-      convert_rows({reinterpret_cast<uint8_t*>(by_pixel.data()), sw * 4, sw, sh}, frame, place, {table, 1, 256}, 0, fh);
-      convert_rows({reinterpret_cast<uint8_t*>(by_group.data()), sw * 4, sw, sh}, frame, place, {table, 1, colors}, 0,
+      convert_rows({reinterpret_cast<uint8_t*>(by_pixel.data()), sw * 4, sw, sh}, frame, place, {table, 1, nullptr, 256}, 0, fh);
+      convert_rows({reinterpret_cast<uint8_t*>(by_group.data()), sw * 4, sw, sh}, frame, place, {table, 1, nullptr, colors}, 0,
                    fh);
       EXPECT_EQ(by_pixel, by_group) << colors << " colours, " << fw << "x" << fh << " on " << sw << "x" << sh;
     }
