@@ -72,7 +72,7 @@ int gif_output(GifFileType* gif, const GifByteType* bytes, int n) {
 }
 
 void report_failure(const std::string& why) {
-  std::fprintf(stderr, "bevel: BEVEL_FILM=%s: cannot write: %s; the film is not saved\n", quoted(film->path).c_str(),
+  std::fprintf(stderr, "bevel: BEVEL_FILM=%s: cannot write: %s; the film is not saved\n", kit::quoted(film->path).c_str(),
                why.c_str());
   std::fflush(stderr);
   film->failed = true;
@@ -235,7 +235,7 @@ void film_mode_set() {
     const std::string path = film_setting();
     if (path.empty()) return;
     std::string error;
-    if (!start(path, &error)) fatal(1, "bevel: BEVEL_FILM=" + quoted(path) + ": cannot film the run: " + error);
+    if (!start(path, &error)) fatal(1, "bevel: BEVEL_FILM=" + kit::quoted(path) + ": cannot film the run: " + error);
     s.filming = true;
     return;
   }
@@ -244,7 +244,7 @@ void film_mode_set() {
   if (why.empty() && (s.frame.width != film->width || s.frame.height != film->height || s.colors != film->colors))
     why = "a GIF keeps one size and colour count";
   if (why.empty()) return;
-  std::fprintf(stderr, "bevel: BEVEL_FILM=%s: the film ends at the switch to %s: %s\n", quoted(film->path).c_str(),
+  std::fprintf(stderr, "bevel: BEVEL_FILM=%s: the film ends at the switch to %s: %s\n", kit::quoted(film->path).c_str(),
                mode_text(s.frame.width, s.frame.height, s.colors).c_str(), why.c_str());
   close_film();
 }

@@ -9,7 +9,7 @@ std::string film_refusal(const std::string&) { return "this build has no GIF sup
 
 void film_mode_set() {
   const std::string path = film_setting();
-  if (!path.empty()) fatal(1, "bevel: BEVEL_FILM=" + quoted(path) + ": cannot film the run: this build has no GIF support");
+  if (!path.empty()) fatal(1, "bevel: BEVEL_FILM=" + kit::quoted(path) + ": cannot film the run: this build has no GIF support");
 }
 
 void film_frame() {}

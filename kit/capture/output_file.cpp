@@ -54,7 +54,7 @@ bool StreamFile::write(const void* data, size_t size) {
     if (n <= 0) {
       broken_ = true;
       std::fprintf(stderr, "bevel: %s=%s: cannot write: %s; nothing more is written to it\n", setting_.c_str(),
-                   quoted(path_).c_str(), n < 0 ? std::strerror(errno) : "no space");
+                   kit::quoted(path_).c_str(), n < 0 ? std::strerror(errno) : "no space");
       std::fflush(stderr);
       return false;
     }

@@ -26,8 +26,8 @@ void check_distinct(const std::vector<Named>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
     for (size_t j = i + 1; j < files.size(); ++j) {
       if (!known[i] || !known[j] || !(keys[i] == keys[j]) || keys[i].device) continue;
-      fatal(1, std::string("bevel: ") + files[j].setting + "=" + quoted(files[j].path) + " names the same file as " +
-                   files[i].setting + "=" + quoted(files[i].path) + "; nothing is written (name another file)");
+      fatal(1, std::string("bevel: ") + files[j].setting + "=" + kit::quoted(files[j].path) + " names the same file as " +
+                   files[i].setting + "=" + kit::quoted(files[i].path) + "; nothing is written (name another file)");
     }
   }
 }
@@ -44,11 +44,11 @@ void check_outputs() {
   check_distinct(files);
   if (const std::string path = record_setting(); !path.empty()) {
     if (std::string why = recording_refusal(path); !why.empty())
-      fatal(1, "bevel: BEVEL_RECORD=" + quoted(path) + ": cannot record the run: " + why);
+      fatal(1, "bevel: BEVEL_RECORD=" + kit::quoted(path) + ": cannot record the run: " + why);
   }
   if (const std::string path = film_setting(); !path.empty()) {
     if (std::string why = film_refusal(path); !why.empty())
-      fatal(1, "bevel: BEVEL_FILM=" + quoted(path) + ": cannot film the run: " + why);
+      fatal(1, "bevel: BEVEL_FILM=" + kit::quoted(path) + ": cannot film the run: " + why);
   }
 }
 

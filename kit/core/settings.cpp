@@ -23,7 +23,7 @@ const DriverOptions& driver_options() {
     DriverOptions o;
     const std::string text = file_setting("BEVEL_DRIVER");
     std::string error;
-    if (!parse_driver_options(text, &o, &error)) fatal(1, "bevel: BEVEL_DRIVER=" + quoted(text) + ": " + error);
+    if (!parse_driver_options(text, &o, &error)) fatal(1, "bevel: BEVEL_DRIVER=" + kit::quoted(text) + ": " + error);
     return o;
   }();
   return options;

@@ -40,11 +40,11 @@ bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
   bool ok = parts.size() == 2 || parts.size() == 3;
   for (size_t i = 0; ok && i < parts.size(); ++i) ok = to_int(parts[i], &v[i]);
   if (!ok) {
-    *error = "bad mode " + quoted(w) + " (WIDTHxHEIGHT or WIDTHxHEIGHTxCOLOURS)";
+    *error = "bad mode " + kit::quoted(w) + " (WIDTHxHEIGHT or WIDTHxHEIGHTxCOLOURS)";
     return false;
   }
   if (!valid_mode_side(v[0]) || !valid_mode_side(v[1])) {
-    *error = "size " + quoted(w) + " out of range (1 to " + std::to_string(kMaxModeSide) + " pixels a side)";
+    *error = "size " + kit::quoted(w) + " out of range (1 to " + std::to_string(kMaxModeSide) + " pixels a side)";
     return false;
   }
   if (parts.size() == 3 && !valid_mode_colors(v[2])) {
@@ -53,7 +53,7 @@ bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
   }
   if (o->width != 0) {
     *error = "two modes given (" + std::to_string(o->width) + "x" + std::to_string(o->height) + " and " +
-             quoted(w) + ")";
+             kit::quoted(w) + ")";
     return false;
   }
   o->width = v[0], o->height = v[1], o->colors = parts.size() == 3 ? v[2] : 0;
@@ -64,7 +64,7 @@ bool parse_size(std::string_view w, DriverOptions* o, std::string* error) {
 bool parse_name_value(std::string_view w, size_t key_length, std::string* out, std::string* error) {
   std::string_view value = w.substr(key_length + 1);
   if (value.empty() || value.find('=') != std::string_view::npos) {
-    *error = "bad " + std::string(w.substr(0, key_length)) + " " + quoted(value);
+    *error = "bad " + std::string(w.substr(0, key_length)) + " " + kit::quoted(value);
     return false;
   }
   *out = value;
@@ -74,7 +74,7 @@ bool parse_name_value(std::string_view w, size_t key_length, std::string* out, s
 bool bounded_int(std::string_view w, size_t key_length, int low, int high, int* out, std::string* error) {
   std::string_view value = w.substr(key_length + 1);
   if (!to_int(value, out) || *out < low || *out > high) {
-    *error = "bad " + std::string(w.substr(0, key_length)) + " " + quoted(value) + " (" + std::to_string(low) +
+    *error = "bad " + std::string(w.substr(0, key_length)) + " " + kit::quoted(value) + " (" + std::to_string(low) +
              " to " + std::to_string(high) + ")";
     return false;
   }
@@ -99,7 +99,7 @@ bool parse_vnc_word(std::string_view w, VncOptions* v, std::string* error) {
   if (w.starts_with("listen=")) {
     if (!parse_name_value(w, 6, &v->listen, error)) return false;
     if (numeric_address(v->listen)) return true;
-    *error = "bad listen " + quoted(v->listen) + " (a numeric address: 127.0.0.1, 0.0.0.0, ::1, 192.168.1.5...)";
+    *error = "bad listen " + kit::quoted(v->listen) + " (a numeric address: 127.0.0.1, 0.0.0.0, ::1, 192.168.1.5...)";
     return false;
   }
   return false;
@@ -114,7 +114,7 @@ bool is_vnc_word(std::string_view w) {
 bool parse_mirror(std::string_view w, DriverOptions* o, std::string* error) {
   std::string_view value = w.substr(7);
   if (value != "vnc" && !value.starts_with("vnc:")) {
-    *error = "bad mirror " + quoted(value) + " (mirror=vnc, or mirror=vnc:port=5901,view-only...)";
+    *error = "bad mirror " + kit::quoted(value) + " (mirror=vnc, or mirror=vnc:port=5901,view-only...)";
     return false;
   }
   o->mirror_vnc = true;
@@ -123,7 +123,7 @@ bool parse_mirror(std::string_view w, DriverOptions* o, std::string* error) {
     const size_t comma = rest.find(',');
     const std::string_view sub = rest.substr(0, comma);
     if (!is_vnc_word(sub)) {
-      *error = "unknown word " + quoted(sub) + " in mirror=vnc: (listen=ADDR, port=N, password-file=PATH, " +
+      *error = "unknown word " + kit::quoted(sub) + " in mirror=vnc: (listen=ADDR, port=N, password-file=PATH, " +
                "view-only, clients=N)";
       return false;
     }
@@ -153,14 +153,14 @@ bool parse_word(std::string_view w, DriverOptions* o, bool* vnc_words, std::stri
   }
   if (w.starts_with("scale=")) {
     if (!to_int(w.substr(6), &o->scale) || o->scale < 1 || o->scale > kMaxScale) {
-      *error = "bad scale " + quoted(w.substr(6)) + " (1 to " + std::to_string(kMaxScale) + ")";
+      *error = "bad scale " + kit::quoted(w.substr(6)) + " (1 to " + std::to_string(kMaxScale) + ")";
       return false;
     }
     return true;
   }
   if (w.starts_with("adapter=")) {
     if (!to_int(w.substr(8), &o->adapter) || o->adapter > 255) {
-      *error = "bad adapter " + quoted(w.substr(8)) + " (0 to 255)";
+      *error = "bad adapter " + kit::quoted(w.substr(8)) + " (0 to 255)";
       return false;
     }
     return true;
@@ -170,7 +170,7 @@ bool parse_word(std::string_view w, DriverOptions* o, bool* vnc_words, std::stri
   if (w.starts_with("compose=")) return parse_name_value(w, 7, &o->compose, error);
   if (w.starts_with("vt=")) {
     if (!to_int(w.substr(3), &o->vt) || o->vt < 1 || o->vt > kMaxVt) {
-      *error = "bad vt " + quoted(w.substr(3)) + " (1 to " + std::to_string(kMaxVt) + ")";
+      *error = "bad vt " + kit::quoted(w.substr(3)) + " (1 to " + std::to_string(kMaxVt) + ")";
       return false;
     }
     return true;
@@ -182,7 +182,7 @@ bool parse_word(std::string_view w, DriverOptions* o, bool* vnc_words, std::stri
     return parse_vnc_word(w, &o->vnc, error);
   }
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
-  *error = "unknown word " + quoted(w) + " (a driver: " + driver_names() +
+  *error = "unknown word " + kit::quoted(w) + " (a driver: " + driver_names() +
            "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; title=NAME; " +
            "verbose; mirror=vnc; the vnc driver's listen=ADDR, port=N, password-file=PATH, view-only, clients=N)";
   return false;

@@ -66,13 +66,13 @@ bool all_digits(std::string_view w) {
 std::string parse_line(const std::vector<std::string_view>& w, ScriptEvent* e) {
   std::string_view cmd = w[0];
   auto expect_count = [&](size_t lo, size_t hi) -> std::string {
-    if (w.size() < lo) return quoted(cmd) + " needs " + std::to_string(lo - 1) + (lo == 2 ? " argument" : " arguments");
-    if (w.size() > hi) return "unexpected " + quoted(w[hi]) + " after " + quoted(cmd);
+    if (w.size() < lo) return kit::quoted(cmd) + " needs " + std::to_string(lo - 1) + (lo == 2 ? " argument" : " arguments");
+    if (w.size() > hi) return "unexpected " + kit::quoted(w[hi]) + " after " + kit::quoted(cmd);
     return {};
   };
   auto coordinates = [&]() -> std::string {
-    if (!parse_int(w[1], -kMaxCoordinate, kMaxCoordinate, &e->x)) return "bad x coordinate " + quoted(w[1]);
-    if (!parse_int(w[2], -kMaxCoordinate, kMaxCoordinate, &e->y)) return "bad y coordinate " + quoted(w[2]);
+    if (!parse_int(w[1], -kMaxCoordinate, kMaxCoordinate, &e->x)) return "bad x coordinate " + kit::quoted(w[1]);
+    if (!parse_int(w[2], -kMaxCoordinate, kMaxCoordinate, &e->y)) return "bad y coordinate " + kit::quoted(w[2]);
     return {};
   };
   if (cmd == "move") {
@@ -89,7 +89,7 @@ std::string parse_line(const std::vector<std::string_view>& w, ScriptEvent* e) {
       if (w[3] == "left") e->button = M_LEFT;
       else if (w[3] == "right") e->button = M_RIGHT;
       else if (w[3] == "middle") e->button = M_MIDDLE;
-      else return "unknown button " + quoted(w[3]) + " (left, right or middle)";
+      else return "unknown button " + kit::quoted(w[3]) + " (left, right or middle)";
     }
     return {};
   }
@@ -102,26 +102,26 @@ std::string parse_line(const std::vector<std::string_view>& w, ScriptEvent* e) {
       return {};
     }
     if (all_digits(k)) {
-      if (!parse_int(k, 1, kMaxKeyCode, &e->key)) return "key code " + quoted(k) + " out of range (1 to 511)";
+      if (!parse_int(k, 1, kMaxKeyCode, &e->key)) return "key code " + kit::quoted(k) + " out of range (1 to 511)";
       return {};
     }
     if (auto code = key_from_name(k)) {
       e->key = *code;
       return {};
     }
-    return "unknown key " + quoted(k);
+    return "unknown key " + kit::quoted(k);
   }
   if (cmd == "wait") {
     e->kind = ScriptEvent::Kind::wait;
     if (auto err = expect_count(2, 2); !err.empty()) return err;
-    if (!parse_int(w[1], 0, kMaxScriptWait, &e->ms)) return "bad wait " + quoted(w[1]) + " (0 to 3600000 ms)";
+    if (!parse_int(w[1], 0, kMaxScriptWait, &e->ms)) return "bad wait " + kit::quoted(w[1]) + " (0 to 3600000 ms)";
     return {};
   }
   if (cmd == "close") {
     e->kind = ScriptEvent::Kind::close;
     return expect_count(1, 1);
   }
-  return "unknown command " + quoted(cmd) + " (move, press, release, key, wait or close)";
+  return "unknown command " + kit::quoted(cmd) + " (move, press, release, key, wait or close)";
 }
 
 // The word a key line gives a key code: its name where it has one, the character

@@ -95,7 +95,7 @@ void write_lines(const std::string& text) {
   if (recorder->done) return;
   if (recorder->written + text.size() + kLastLineRoom > kMaxScriptBytes) {
     std::fprintf(stderr, "bevel: BEVEL_RECORD=%s: the recording stops here: a replay reads at most %zu MiB\n",
-                 quoted(recorder->path).c_str(), kMaxScriptBytes >> 20);
+                 kit::quoted(recorder->path).c_str(), kMaxScriptBytes >> 20);
     std::fflush(stderr);
     note_output_failed();
     write_last_line("# the recording stops here: a replay reads at most " + std::to_string(kMaxScriptBytes >> 20) +
