@@ -12,7 +12,8 @@ rm -rf "$work" && mkdir -p "$work"
 . "$(dirname "$0")/vnc.sh"
 
 # --- the machine's other addresses -------------------------------------------------
-address=$(ip -4 -o addr show scope global 2>/dev/null | awk '{ sub("/.*", "", $4); print $4; exit }')
+command -v ip >/dev/null || fail "ip is needed to find the machine's addresses (iproute2; scripts/bootstrap installs it)"
+address=$({ ip -4 -o addr show scope global 2>/dev/null || true; } | awk '{ sub("/.*", "", $4); print $4; exit }')
 if [ -z "$address" ]; then
   say "skipped: this machine has no IPv4 address but loopback to try"
   exit 77
