@@ -348,15 +348,23 @@ class Test:
         _, out = self.machine.run("grep -c 'Virtio Tablet' /proc/bus/input/devices")
         return int(out.split()[0]) if out.split() else 0
 
-    def replug_tablet(self):
+    def holds_tablet(self, run_name):
+        """The program has the tablet's event node open (libinput through udev, or evdev)."""
+        _, out = self.machine.run(
+            "ev=$(awk '/Virtio Tablet/ { t = 1 } t && /^H:/ { for (i = 1; i <= NF; i++) if ($i ~ /^event/) print $i; t = 0 }'"
+            f" /proc/bus/input/devices | head -n 1); [ -n \"$ev\" ] && ls -l /proc/${{pids[{run_name}]}}/fd 2>/dev/null"
+            " | grep -q \"/dev/input/$ev$\" && echo @@HOLDS")
+        return "@@HOLDS" in out
+
+    def replug_tablet(self, run_name):
         """The tablet unplugged and a new one plugged in while the program runs: the
-        program's clicks then come only through the new device."""
+        program's clicks then come only through the new device, once it holds it."""
         self.machine.qmp.command("device_del", id=self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
         self.tablet_id = "tablet-replugged"
         self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
-        time.sleep(1)  # udev describes it, then libinput adds it
+        self.poll_guest(lambda: self.holds_tablet(run_name), f"{run_name}: the program did not take the new tablet")
 
     def poll_guest(self, condition, message, timeout=30):
         deadline = time.monotonic() + timeout
@@ -376,7 +384,7 @@ class Test:
         if measure:
             self.record_figures(run_name, first_picture)
         if replug:
-            self.replug_tablet()
+            self.replug_tablet(run_name)
         if vt_switch:
             # chvt returns once the switch is done: the program let go of tty1, and
             # took it back.
