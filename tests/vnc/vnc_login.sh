@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Connections that never log in count against no clients= and are cut after
+# login-timeout= seconds: one beside clients=1 keeps no viewer out, and eight (the
+# connections that may be logging in at once) keep one out no longer than that.
+#   vnc_login.sh DEMO CLIENT DATA_DIR WORK_DIR
+set -euo pipefail
+demo=$1 client=$2 data=$3 work=$4
+say() { echo "vnc login test: $*"; }
+fail() { say "FAILED: $*"; exit 1; }
+rm -rf "$work" && mkdir -p "$work"
+. "$(dirname "$0")/vnc.sh"
+
+# idle PORT N: N connections that read the greeting and never answer; prints when
+# the server cut each, in seconds (at most 6 s are waited for).
+idle() {
+  python3 - "$1" "$2" <<'PY'
+import select, socket, sys, time
+port, n = int(sys.argv[1]), int(sys.argv[2])
+start = time.monotonic()
+waiting = [socket.create_connection(("127.0.0.1", port)) for _ in range(n)]
+cut = []
+while waiting and time.monotonic() - start < 6:
+    ready, _, _ = select.select(waiting, [], [], 0.05)
+    for s in ready:
+        try:
+            data = s.recv(4096)  # the greeting, then the end
+        except ConnectionError:
+            data = b""
+        if not data:
+            cut.append(time.monotonic() - start)
+            waiting.remove(s)
+print("cut %d of %d:" % (len(cut), n), " ".join("%.2f" % t for t in cut))
+PY
+}
+
+port=$(free_port)
+start "$demo" "$work/demo.log" BEVEL_DRIVER="vnc port=$port clients=1 login-timeout=1"
+"$client" --timeout 10 127.0.0.1 "$port" >"$work/probe.log" || fail "the driver did not serve: $(cat "$work/probe.log")"
+
+# One idle connection beside clients=1: a viewer logs in at once, and the idle one is
+# cut after about a second.
+idle "$port" 1 >"$work/idle1.log" &
+idler=$!
+sleep 0.2
+"$client" --once 127.0.0.1 "$port" >"$work/client.log" ||
+  fail "with clients=1 a connection that never logged in kept a viewer out: $(cat "$work/client.log")"
+wait "$idler"
+grep -Eq '^cut 1 of 1: (0\.[89]|1\.|2\.)' "$work/idle1.log" ||
+  fail "the idle connection was not cut after login-timeout=1: $(cat "$work/idle1.log")"
+say "a connection that never logs in counts against no clients= and is cut after the timeout"
+
+# Eight fill the connections that may be logging in: the next is refused, and a viewer
+# that tries again is served once they are cut.
+idle "$port" 8 >"$work/idle8.log" &
+idler=$!
+sleep 0.3
+status=0
+"$client" --once 127.0.0.1 "$port" >"$work/client.log" || status=$?
+[ "$status" -eq 3 ] || fail "a ninth connection beside eight logging in: status $status, not 3 (refused)"
+began=$(date +%s.%N)
+"$client" --timeout 5 127.0.0.1 "$port" >"$work/client.log" ||
+  fail "eight idle connections kept a viewer out beyond the timeout: $(cat "$work/client.log")"
+took=$(echo "$(date +%s.%N) - $began" | bc)
+wait "$idler"
+grep -q '^cut 8 of 8:' "$work/idle8.log" || fail "the idle connections were not all cut: $(cat "$work/idle8.log")"
+running || fail "the demo ended: $(cat "$work/demo.log")"
+kill "$program_pid"
+finish status
+say "eight idle connections keep a viewer out for ${took% *}s, no longer than the timeout"
