@@ -68,13 +68,13 @@ opened "$work/idle8.log"
 status=0
 "$client" --once 127.0.0.1 "$port" >"$work/client.log" || status=$?
 [ "$status" -eq 3 ] || fail "a ninth connection beside eight logging in: status $status, not 3 (refused)"
-began=$(date +%s.%N)
+began=$(date +%s%N)
 "$client" --timeout 5 127.0.0.1 "$port" >"$work/client.log" ||
   fail "eight idle connections kept a viewer out beyond the timeout: $(cat "$work/client.log")"
-took=$(echo "$(date +%s.%N) - $began" | bc)
+took=$((($(date +%s%N) - began) / 1000000))
 wait "$idler"
 grep -q '^cut 8 of 8:' "$work/idle8.log" || fail "the idle connections were not all cut: $(cat "$work/idle8.log")"
 running || fail "the demo ended: $(cat "$work/demo.log")"
 kill "$program_pid"
 finish status
-say "eight idle connections keep a viewer out for ${took% *}s, no longer than the timeout"
+say "eight idle connections kept a viewer out for $took ms, no longer than the timeout"
