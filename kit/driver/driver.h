@@ -27,7 +27,8 @@ struct VncOptions {
   int port = 5900;                   // 1..65535
   std::string password_file;         // empty: no password asked
   bool view_only = false;            // viewers' pointer and keys are ignored
-  int clients = 4;                   // viewers served at once, 1..64
+  int clients = 4;                   // viewers logged in at once, 1..64
+  int login_timeout = 30;            // seconds a connection has to log in, 1..3600
 };
 
 // ---------------------------------------------------------------------------
@@ -51,7 +52,7 @@ struct DriverOptions {
   int vt = 0;            // vt=N: the virtual terminal to show on (0: its own, or the one that shows)
   std::string title;     // title=NAME: the window's title; the kit fills in the program's
                          // name when the setting gives none
-  VncOptions vnc;        // listen=, port=, password-file=, view-only, clients=
+  VncOptions vnc;        // listen=, port=, password-file=, view-only, clients=, login-timeout=
   bool mirror_vnc = false;  // mirror=vnc[:WORD,WORD...]: the frame served beside this driver
 
   std::string input_path;  // BEVEL_INPUT when the driver was made (empty: not set)

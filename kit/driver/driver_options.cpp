@@ -95,6 +95,7 @@ bool parse_vnc_word(std::string_view w, VncOptions* v, std::string* error) {
   }
   if (w.starts_with("port=")) return bounded_int(w, 4, 1, 65535, &v->port, error);
   if (w.starts_with("clients=")) return bounded_int(w, 7, 1, 64, &v->clients, error);
+  if (w.starts_with("login-timeout=")) return bounded_int(w, 13, 1, 3600, &v->login_timeout, error);
   if (w.starts_with("password-file=")) return parse_name_value(w, 13, &v->password_file, error);
   if (w.starts_with("listen=")) {
     if (!parse_name_value(w, 6, &v->listen, error)) return false;
@@ -107,7 +108,7 @@ bool parse_vnc_word(std::string_view w, VncOptions* v, std::string* error) {
 
 bool is_vnc_word(std::string_view w) {
   return w == "view-only" || w.starts_with("port=") || w.starts_with("clients=") ||
-         w.starts_with("password-file=") || w.starts_with("listen=");
+         w.starts_with("login-timeout=") || w.starts_with("password-file=") || w.starts_with("listen=");
 }
 
 // mirror=vnc or mirror=vnc:WORD,WORD... with the vnc driver's words.
@@ -124,7 +125,7 @@ bool parse_mirror(std::string_view w, DriverOptions* o, std::string* error) {
     const std::string_view sub = rest.substr(0, comma);
     if (!is_vnc_word(sub)) {
       *error = "unknown word " + kit::quoted(sub) + " in mirror=vnc: (listen=ADDR, port=N, password-file=PATH, " +
-               "view-only, clients=N)";
+               "view-only, clients=N, login-timeout=SECONDS)";
       return false;
     }
     if (!parse_vnc_word(sub, &o->vnc, error)) return false;
@@ -184,7 +185,8 @@ bool parse_word(std::string_view w, DriverOptions* o, bool* vnc_words, std::stri
   if (!w.empty() && w[0] >= '0' && w[0] <= '9') return parse_size(w, o, error);
   *error = "unknown word " + kit::quoted(w) + " (a driver: " + driver_names() +
            "; WxHxC; scale=N; fullscreen; adapter=N; output=NAME; keymap=LAYOUT; compose=LOCALE; vt=N; title=NAME; " +
-           "verbose; mirror=vnc; the vnc driver's listen=ADDR, port=N, password-file=PATH, view-only, clients=N)";
+           "verbose; mirror=vnc; the vnc driver's listen=ADDR, port=N, password-file=PATH, view-only, clients=N, " +
+           "login-timeout=SECONDS)";
   return false;
 }
 
@@ -207,8 +209,8 @@ bool parse_driver_options(std::string_view text, DriverOptions* out, std::string
   }
   if (vnc_words && out->name != "vnc") {
     *error = out->mirror_vnc ? "the vnc words go after mirror=vnc: (mirror=vnc:port=5901,view-only)"
-                             : "listen=, port=, password-file=, view-only and clients= are the vnc driver's words: "
-                               "name vnc, or give them to a mirror (mirror=vnc:port=5901,view-only)";
+                             : "listen=, port=, password-file=, view-only, clients= and login-timeout= are the vnc "
+                               "driver's words: name vnc, or give them to a mirror (mirror=vnc:port=5901,view-only)";
     return false;
   }
   return true;

@@ -62,7 +62,8 @@ class MirroredDriver final : public Driver {
       } else {
         mirror_->pump(wait);
       }
-      if (wait == 0 || input().posted != before) return;
+      // A signal asking the program to end ends the wait, as it ends either one's.
+      if (wait == 0 || input().posted != before || kit_stop_requested()) return;
       if (timeout_ms > 0 && (wait = int(deadline - now_ms())) <= 0) return;
     }
   }

@@ -92,6 +92,8 @@ TEST(DriverOptions, BadSettingsSayWhatIsWrong) {
       {"vnc port=65536", "bad port"},
       {"vnc clients=0", "bad clients"},
       {"vnc clients=65", "bad clients"},
+      {"vnc login-timeout=0", "bad login-timeout \"0\" (1 to 3600)"},
+      {"memory mirror=vnc:login-timeout=1s", "bad login-timeout"},
       {"vnc listen=localhost", "bad listen \"localhost\" (a numeric address"},
       {"vnc listen=", "bad listen"},
       {"vnc password-file=", "bad password-file"},
@@ -120,20 +122,21 @@ TEST(DriverOptions, VncWords) {
     std::string name;
     bool mirror;
     std::string listen;
-    int port, clients;
+    int port, clients, login_timeout;
     std::string password_file;
     bool view_only;
   };
   const Row rows[] = {
-      {"vnc", "vnc", false, "127.0.0.1", 5900, 4, "", false},
+      {"vnc", "vnc", false, "127.0.0.1", 5900, 4, 30, "", false},
       {"vnc listen=0.0.0.0 port=5901 clients=1 view-only password-file=/etc/pw", "vnc", false, "0.0.0.0", 5901, 1,
-       "/etc/pw", true},
-      {"vnc listen=::1 port=65535 clients=64", "vnc", false, "::1", 65535, 64, "", false},
-      {"sdl mirror=vnc", "sdl", true, "127.0.0.1", 5900, 4, "", false},
-      {"mirror=vnc:port=5901,view-only", "", true, "127.0.0.1", 5901, 4, "", true},
+       30, "/etc/pw", true},
+      {"vnc listen=::1 port=65535 clients=64 login-timeout=3600", "vnc", false, "::1", 65535, 64, 3600, "", false},
+      {"sdl mirror=vnc", "sdl", true, "127.0.0.1", 5900, 4, 30, "", false},
+      {"mirror=vnc:port=5901,view-only,login-timeout=1", "", true, "127.0.0.1", 5901, 4, 1, "", true},
       {"memory mirror=vnc:listen=192.168.1.5,password-file=pw,clients=2", "memory", true, "192.168.1.5", 5900, 2,
-       "pw", false},
+       30, "pw", false},
   };
+
   for (const Row& r : rows) {
     DriverOptions o;
     std::string error;
@@ -143,6 +146,7 @@ TEST(DriverOptions, VncWords) {
     EXPECT_EQ(o.vnc.listen, r.listen) << r.text;
     EXPECT_EQ(o.vnc.port, r.port) << r.text;
     EXPECT_EQ(o.vnc.clients, r.clients) << r.text;
+    EXPECT_EQ(o.vnc.login_timeout, r.login_timeout) << r.text;
     EXPECT_EQ(o.vnc.password_file, r.password_file) << r.text;
     EXPECT_EQ(o.vnc.view_only, r.view_only) << r.text;
   }

@@ -15,11 +15,17 @@
 //                         reading them, for SECONDS, then leave
 //     --bytes             print "bytes N" (what the server sent, after the first
 //                         picture) and "frames N"
+//     --pointer X,Y       then wait until the server has placed the pointer at X,Y
+//                         (cursor position updates: the kit's pointer, moved by others)
+//     --arrow FILL,OUTLINE  then wait until the cursor shape last sent is the kit's
+//                         arrow in those colours (RRGGBB), hot spot at its top-left
 // Status: 0 done (and equal), 1 not equal in time, 3 no connection or closed before
 // the first picture, 4 authentication refused, 2 bad use.
 #include <rfb/rfbclient.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "kit/driver/driver.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,12 +45,22 @@ struct Options {
   std::string password_file, script, until, shot;
   bool rgb555 = false, once = false, bytes = false;
   double timeout = 20, stall = 0;
+  int pointer_x = -1, pointer_y = -1;
+  bool arrow = false;
+  uint32_t fill = 0, outline = 0;  // 0xRRGGBB
 };
 
 Options opts;
 bool password_asked = false;
 bool first_picture = false;
 long frames = 0;
+
+// The pointer as the server last placed and shaped it: 0xRRGGBB, or -1 transparent.
+int placed_x = -1, placed_y = -1;
+struct Shape {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<long> pixels;
+} shape;
 
 double now_s() {
   using namespace std::chrono;
@@ -66,24 +82,69 @@ void finished(rfbClient*) {
   ++frames;
 }
 
+// Pixel i of pixels in the format asked for, as 0xRRGGBB.
+uint32_t rgb_of(const uint8_t* pixels, int i) {
+  if (opts.rgb555) {
+    const uint32_t v = uint32_t(pixels[2 * i]) | uint32_t(pixels[2 * i + 1]) << 8;
+    auto widen = [](uint32_t x) { return x << 3 | x >> 2; };
+    return widen(v >> 10 & 31) << 16 | widen(v >> 5 & 31) << 8 | widen(v & 31);
+  }
+  return uint32_t(pixels[4 * i]) << 16 | uint32_t(pixels[4 * i + 1]) << 8 | pixels[4 * i + 2];
+}
+
 std::vector<uint8_t> picture(rfbClient* c) {
   std::vector<uint8_t> rgb;
   rgb.reserve(size_t(c->width) * c->height * 3);
-  const auto* fb = c->frameBuffer;
   for (int i = 0; i < c->width * c->height; ++i) {
-    if (opts.rgb555) {
-      const uint32_t v = uint32_t(fb[2 * i]) | uint32_t(fb[2 * i + 1]) << 8;
-      auto widen = [](uint32_t x) { return uint8_t(x << 3 | x >> 2); };
-      rgb.push_back(widen(v >> 10 & 31));
-      rgb.push_back(widen(v >> 5 & 31));
-      rgb.push_back(widen(v & 31));
-    } else {
-      rgb.push_back(fb[4 * i]);
-      rgb.push_back(fb[4 * i + 1]);
-      rgb.push_back(fb[4 * i + 2]);
-    }
+    const uint32_t v = rgb_of(c->frameBuffer, i);
+    rgb.push_back(uint8_t(v >> 16));
+    rgb.push_back(uint8_t(v >> 8));
+    rgb.push_back(uint8_t(v));
   }
   return rgb;
+}
+
+rfbBool placed(rfbClient*, int x, int y) {
+  placed_x = x, placed_y = y;
+  return TRUE;
+}
+
+void shaped(rfbClient* c, int xhot, int yhot, int width, int height, int) {
+  shape = Shape{width, height, xhot, yhot, {}};
+  for (int i = 0; i < width * height; ++i) shape.pixels.push_back(c->rcMask[i] ? long(rgb_of(c->rcSource, i)) : -1);
+}
+
+// The kit's arrow in the colours asked for, as a shape.
+Shape kit_arrow() {
+  using bevel::kit::PointerShape;
+  const PointerShape& arrow = bevel::kit::kit_pointer_shape();
+  Shape want{PointerShape::width, PointerShape::height, 0, 0, {}};
+  for (int y = 0; y < PointerShape::height; ++y) {
+    for (int x = 0; x < PointerShape::width; ++x) {
+      const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - x));
+      want.pixels.push_back((arrow.fill[y] & bit) ? long(opts.fill) : (arrow.outline[y] & bit) ? long(opts.outline) : -1);
+    }
+  }
+  return want;
+}
+
+bool same(const Shape& a, const Shape& b) {
+  return a.width == b.width && a.height == b.height && a.xhot == b.xhot && a.yhot == b.yhot && a.pixels == b.pixels;
+}
+
+void print_shape(const char* what, const Shape& s) {
+  std::printf("%s: %dx%d, hot spot %d,%d\n", what, s.width, s.height, s.xhot, s.yhot);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const long v = s.pixels[size_t(y) * s.width + x];
+      if (v < 0) {
+        std::printf(" ......");
+      } else {
+        std::printf(" %06lx", v);
+      }
+    }
+    std::printf("\n");
+  }
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {
@@ -122,6 +183,8 @@ rfbClient* connect_once() {
   c->serverPort = opts.port;
   c->GetPassword = give_password;
   c->FinishedFrameBufferUpdate = finished;
+  c->HandleCursorPos = placed;
+  c->GotCursorShape = shaped;
   c->appData.useRemoteCursor = TRUE;  // a pointer shape, never drawn into the picture
   c->canHandleNewFBSize = FALSE;
   // A stalled viewer asks for raw pixels, a frame's whole size each time: the server's
@@ -199,6 +262,12 @@ int main(int argc, char** argv) {
     else if (a == "--once") opts.once = true;
     else if (a == "--stall") opts.stall = std::atof(value().c_str());
     else if (a == "--bytes") opts.bytes = true;
+    else if (a == "--pointer") {
+      if (std::sscanf(value().c_str(), "%d,%d", &opts.pointer_x, &opts.pointer_y) != 2) return usage();
+    } else if (a == "--arrow") {
+      opts.arrow = true;
+      if (std::sscanf(value().c_str(), "%x,%x", &opts.fill, &opts.outline) != 2) return usage();
+    }
     else rest.push_back(a);
   }
   if (rest.size() != 2) return usage();
@@ -248,6 +317,26 @@ int main(int argc, char** argv) {
       if (!open || now_s() > end) {
         status = 1;
         std::printf("the picture differs from %s\n", opts.until.c_str());
+        break;
+      }
+      open = serve(c, 0.05);
+    }
+  } else if (opts.pointer_x >= 0 || opts.arrow) {
+    const Shape want = opts.arrow ? kit_arrow() : Shape{};
+    auto done = [&] {
+      return (opts.pointer_x < 0 || (placed_x == opts.pointer_x && placed_y == opts.pointer_y)) &&
+             (!opts.arrow || same(shape, want));
+    };
+    const double end = now_s() + opts.timeout;
+    while (!done()) {
+      if (!open || now_s() > end) {
+        status = 1;
+        std::printf("the pointer was last placed at %d,%d (not %d,%d)\n", placed_x, placed_y, opts.pointer_x,
+                    opts.pointer_y);
+        if (opts.arrow && !same(shape, want)) {
+          print_shape("the cursor shape sent", shape);
+          print_shape("the kit's arrow", want);
+        }
         break;
       }
       open = serve(c, 0.05);

@@ -14,6 +14,14 @@
 
 namespace bevel::kit {
 
+// The colour a colour number shows now (the pointer's colours), through the palette
+// or, in the 32768-colour mode, as RGB555. A number that names no colour (a failed
+// colour lookup passes -1 along) shows what its low bits show.
+inline Rgb colour_of_number(int color, bool rgb555) {
+  const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
+  return rgb555 ? rgb_of_rgb555(v & 0x7FFF) : kit_palette()[v & 0xFF];
+}
+
 class PaletteTable {
  public:
   // For a new mode: the RGB555 table when its frame has 2 bytes a pixel (none for 1),
@@ -62,12 +70,8 @@ class PaletteTable {
   // RGB555 -> display pixel, 32768 entries; null outside the 32768-colour mode.
   const uint32_t* direct() const { return direct_.empty() ? nullptr : direct_.data(); }
 
-  // The colour a colour number shows now (the pointer's colours). A number that names
-  // no colour (a failed colour lookup passes -1 along) shows what its low bits show.
-  Rgb colour_of(int color) const {
-    const auto v = uint32_t(color) & uint32_t(GrNumColors() - 1);
-    return direct_.empty() ? kit_palette()[v & 0xFF] : rgb_of_rgb555(v & 0x7FFF);
-  }
+  // The colour a colour number shows now (colour_of_number).
+  Rgb colour_of(int color) const { return colour_of_number(color, !direct_.empty()); }
 
  private:
   std::array<Rgb, 256> shown_{};

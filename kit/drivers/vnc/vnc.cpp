@@ -23,6 +23,7 @@
 
 #include "kit/driver/driver.h"
 #include "kit/drivers/common/frame_rgb.h"
+#include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/vnc/vnc_server.h"
 
 namespace bevel::kit {
@@ -116,7 +117,8 @@ class VncDriver final : public Driver {
       return;
     }
     if (server_.take_joined()) fresh_ = true;
-    if (server_.viewers() == 0 && !fresh_) return;  // nobody watches: nothing to look at
+    if (server_.watching() == 0 && !fresh_) return;  // nobody watches: nothing to look at
+    const bool fresh = fresh_;
     const size_t row_bytes = size_t(width_) * 2;
     for (int y = 0; y < height_; ++y) {
       const uint8_t* row = frame->data + size_t(y) * frame->pitch;
@@ -130,17 +132,19 @@ class VncDriver final : public Driver {
     }
     fresh_ = false;
     server_.send_changed();
+    server_.show_pointer(pointer_now(), fresh);
   }
 
   // Someone watches, or has just joined and is owed the frame.
   bool wants_rgb() override {
-    return server_.started() && bpp_ == 1 && (server_.viewers() > 0 || server_.joined_pending() || fresh_);
+    return server_.started() && bpp_ == 1 && (server_.watching() > 0 || server_.joined_pending() || fresh_);
   }
 
   void present_rgb(const FrameRgb& rgb) override {
     if (!server_.started() || bpp_ != 1 || rgb.width() != width_) return;
     if (server_.take_joined()) fresh_ = true;
-    if (server_.viewers() == 0 && !fresh_) return;
+    if (server_.watching() == 0 && !fresh_) return;
+    const bool fresh = fresh_;
     const size_t row_bytes = size_t(width_) * 4;
     if (fresh_) {
       for (int y = 0; y < height_; ++y) std::memcpy(server_.pixels() + size_t(y) * row_bytes, rgb.row(y), row_bytes);
@@ -154,6 +158,7 @@ class VncDriver final : public Driver {
     }
     fresh_ = false;
     server_.send_changed();
+    server_.show_pointer(pointer_now(), fresh);
   }
 
   void palette_changed() override {}  // the conversion compares the palette itself
@@ -180,6 +185,18 @@ class VncDriver final : public Driver {
   }
 
  private:
+  // The kit's pointer, in the colours its colour numbers show now.
+  VncPointer pointer_now() const {
+    const MouseCursorState state = MouseGetCursorState();
+    VncPointer p;
+    p.visible = state.shown;
+    if (!p.visible) return p;
+    p.x = state.x, p.y = state.y;
+    p.fill = colour_of_number(state.fg, bpp_ == 2);
+    p.outline = colour_of_number(state.bg, bpp_ == 2);
+    return p;
+  }
+
   // The columns [x0, x1) from the first byte that differs to the last, in pixels;
   // false when the row is the same.
   bool changed_span(const uint8_t* row, const uint8_t* copy, size_t bytes, int* x0, int* x1) const {

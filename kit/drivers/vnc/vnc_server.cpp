@@ -16,6 +16,8 @@ extern "C" {
 #include <rfb/rfbregion.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -30,13 +32,27 @@ constexpr size_t kMaxPasswordBytes = 256;
 // Input waiting for the program's thread beyond this is dropped: a viewer flooding
 // events while the program is busy must not grow the queue without end.
 constexpr size_t kMaxQueuedInput = 4096;
+// Connections that may be logging in at once, at the least (else as many as clients=).
+constexpr int kMinLoginSlots = 8;
+// Distinct pointer looks kept (their colours); past this the pointer keeps its last look.
+constexpr size_t kMaxCursors = 256;
 
 // A viewer's own state, on libvncserver's client record.
 struct Viewer {
-  int buttons = 0;     // RFB button mask last sent
-  int x = -1, y = -1;  // where the pointer was last sent
-  int held = 0;        // modifiers held
+  int buttons = 0;                          // RFB button mask last sent
+  std::atomic<int> x{-1}, y{-1};            // where its pointer was last sent
+  int held = 0;                             // modifiers held
+  std::atomic<bool> login_finished{false};  // past its first request for a picture
+  std::atomic<bool> logged_in{false};       // and counted against clients=
 };
+
+// Cuts a connection from any thread: its own threads then see it closed and end it.
+// Under the lock libvncserver closes the socket with, so the descriptor is its own.
+void cut(rfbClientPtr cl) {
+  pthread_mutex_lock(&cl->updateMutex);
+  if (cl->sock != RFB_INVALID_SOCKET) shutdown(cl->sock, SHUT_RDWR);
+  pthread_mutex_unlock(&cl->updateMutex);
+}
 
 VncServer* server_of(rfbClientPtr cl) { return static_cast<VncServer*>(cl->screen->screenData); }
 
@@ -45,19 +61,39 @@ void quiet_log(const char*, ...) {}
 void on_gone(rfbClientPtr cl) {
   auto* viewer = static_cast<Viewer*>(cl->clientData);
   if (viewer == nullptr) return;  // refused: never counted
-  delete viewer;
+  server_of(cl)->leave(cl, viewer->logged_in, viewer->login_finished);
   cl->clientData = nullptr;
-  server_of(cl)->leave();
+  delete viewer;
 }
 
 rfbNewClientAction on_new(rfbClientPtr cl) {
   VncServer* server = server_of(cl);
-  if (!server->admit()) return RFB_CLIENT_REFUSE;
   cl->clientData = new Viewer;
+  if (!server->begin_login(cl)) {
+    delete static_cast<Viewer*>(cl->clientData);
+    cl->clientData = nullptr;
+    return RFB_CLIENT_REFUSE;
+  }
   cl->clientGoneHook = on_gone;
   cl->viewOnly = server->view_only() ? TRUE : FALSE;
   return RFB_CLIENT_ACCEPT;
 }
+
+// Called on a viewer's sending thread before each picture: before the first, it has
+// logged in (greeting, password, initialisation, a request), and counts from now on;
+// one past clients= is cut before it is sent a pixel.
+void on_display(rfbClientPtr cl) {
+  auto* viewer = static_cast<Viewer*>(cl->clientData);
+  if (viewer == nullptr || viewer->login_finished) return;
+  viewer->login_finished = true;
+  if (server_of(cl)->finish_login(cl)) {
+    viewer->logged_in = true;
+  } else {
+    cut(cl);
+  }
+}
+
+rfbCursor* on_cursor(rfbClientPtr cl) { return server_of(cl)->cursor(); }
 
 // RFB button bits: 1 left, 2 middle, 4 right (8 and 16 are the wheel).
 constexpr struct {
@@ -67,7 +103,7 @@ constexpr struct {
 void on_pointer(int mask, int x, int y, rfbClientPtr cl) {
   auto* viewer = static_cast<Viewer*>(cl->clientData);
   VncServer* server = server_of(cl);
-  if (viewer == nullptr || server->view_only()) return;
+  if (viewer == nullptr || server->view_only() || (viewer->login_finished && !viewer->logged_in)) return;
   // Viewers send the position with every button change: only a move is a motion.
   if (x != viewer->x || y != viewer->y) server->queue({VncInput::Kind::motion, x, y});
   viewer->x = x, viewer->y = y;
@@ -81,7 +117,7 @@ void on_pointer(int mask, int x, int y, rfbClientPtr cl) {
 void on_key(rfbBool down, rfbKeySym keysym, rfbClientPtr cl) {
   auto* viewer = static_cast<Viewer*>(cl->clientData);
   VncServer* server = server_of(cl);
-  if (viewer == nullptr || server->view_only()) return;
+  if (viewer == nullptr || server->view_only() || (viewer->login_finished && !viewer->logged_in)) return;
   if (vnc_modifier_key(keysym, down != 0, &viewer->held) || !down) return;
   const int key = vnc_key_code(keysym, viewer->held);
   if (key < 0) return;
@@ -174,6 +210,57 @@ bool read_vnc_password(const std::string& path, std::string* password, std::stri
   return false;
 }
 
+// A pointer look as libvncserver sends it: the arrow's bitmaps (fill as the
+// foreground, fill and outline as the mask) and the same in the served pixel format
+// (for the rich-cursor encoding), both made here so that the sending threads only read.
+struct VncServer::Cursor {
+  static constexpr int kRowBytes = (PointerShape::width + 7) / 8;
+  rfbCursor shape{};
+  std::array<uint8_t, kRowBytes * PointerShape::height> source{}, mask{};
+  std::vector<uint8_t> rich;
+  VncPointer look;
+
+  Cursor(const VncPointer& p, int bytes_per_pixel) : look(p) {
+    const PointerShape& arrow = kit_pointer_shape();
+    auto pixel = [&](Rgb c) -> uint32_t {
+      return bytes_per_pixel == 2 ? uint32_t(c.r >> 3) << 10 | uint32_t(c.g >> 3) << 5 | uint32_t(c.b >> 3)
+                                  : uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    };
+    const uint32_t fill = pixel(p.fill), outline = pixel(p.outline);
+    rich.assign(size_t(PointerShape::width) * PointerShape::height * bytes_per_pixel, 0);
+    for (int y = 0; y < PointerShape::height; ++y) {
+      const uint16_t f = p.visible ? arrow.fill[y] : 0, o = p.visible ? arrow.outline[y] : 0;
+      // Row bits (width - 1 - x) as bitmap bytes, most significant bit first.
+      const uint16_t fore = uint16_t(f << (kRowBytes * 8 - PointerShape::width));
+      const uint16_t shown = uint16_t((f | o) << (kRowBytes * 8 - PointerShape::width));
+      source[y * kRowBytes] = uint8_t(fore >> 8), source[y * kRowBytes + 1] = uint8_t(fore);
+      mask[y * kRowBytes] = uint8_t(shown >> 8), mask[y * kRowBytes + 1] = uint8_t(shown);
+      for (int x = 0; x < PointerShape::width; ++x) {
+        const uint16_t bit = uint16_t(1u << (PointerShape::width - 1 - x));
+        if (((f | o) & bit) == 0) continue;
+        // In the frame's own byte order, as its pixels are served.
+        uint8_t* at = &rich[(size_t(y) * PointerShape::width + x) * bytes_per_pixel];
+        const uint32_t v = (f & bit) ? fill : outline;
+        if (bytes_per_pixel == 2) {
+          const uint16_t v16 = uint16_t(v);
+          std::memcpy(at, &v16, 2);
+        } else {
+          std::memcpy(at, &v, 4);
+        }
+      }
+    }
+    shape.width = PointerShape::width, shape.height = PointerShape::height;
+    shape.xhot = shape.yhot = 0;
+    shape.source = source.data();
+    shape.mask = mask.data();
+    shape.richSource = rich.data();
+    shape.foreRed = uint16_t(p.fill.r * 257), shape.foreGreen = uint16_t(p.fill.g * 257);
+    shape.foreBlue = uint16_t(p.fill.b * 257);
+    shape.backRed = uint16_t(p.outline.r * 257), shape.backGreen = uint16_t(p.outline.g * 257);
+    shape.backBlue = uint16_t(p.outline.b * 257);
+  }
+};
+
 VncServer::VncServer() {
   if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
 }
@@ -213,7 +300,12 @@ bool VncServer::start(const VncOptions& options, const std::string& password, in
   s->frameBuffer = reinterpret_cast<char*>(pixels_.data());
   s->desktopName = "bevel";
   s->alwaysShared = TRUE;
-  s->cursor = nullptr;  // the viewers' own pointer; nothing is drawn into the frame
+  // No cursor of the screen's own, which libvncserver would draw into the frame for
+  // viewers that cannot take a shape: those see the picture alone. The others are
+  // sent the kit's pointer as a shape (on_cursor) and its position (show_pointer).
+  s->cursor = nullptr;
+  s->getCursorPtr = on_cursor;
+  s->displayHook = on_display;
   // Sent as soon as asked: a pause to gather more would only delay a press's picture.
   // Not 0: libvncserver's sending threads sleep that long while a viewer logs in.
   s->deferUpdateTime = 1;
@@ -236,6 +328,9 @@ bool VncServer::start(const VncOptions& options, const std::string& password, in
     s->authPasswdData = static_cast<void*>(password_list_);
     s->passwordCheck = rfbCheckPasswordByList;
   }
+  bytes_per_pixel_ = bytes_per_pixel;
+  cursor_ = cursor_for(VncPointer{});
+  pointer_known_ = false;
   screen_ = s;
   rfbInitServer(s);
   if (s->listenSock == RFB_INVALID_SOCKET && s->listen6Sock == RFB_INVALID_SOCKET) {
@@ -251,13 +346,24 @@ bool VncServer::start(const VncOptions& options, const std::string& password, in
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  stopping_ = false;
+  watchdog_ = std::thread([this] { watch_logins(); });
   rfbRunEventLoop(s, -1, TRUE);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 
 void VncServer::stop() {
-  if (screen_ == nullptr) return;
+  if (screen_ == nullptr) {
+    cursors_.clear();  // a start that failed made one
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(login_lock_);
+    stopping_ = true;
+  }
+  login_wake_.notify_all();
+  if (watchdog_.joinable()) watchdog_.join();
   // A viewer that stopped reading holds its sending thread in a write: cut every
   // connection first, so that the threads end now and the program's end waits for none.
   rfbClientIteratorPtr it = rfbGetClientIterator(screen_);
@@ -271,7 +377,11 @@ void VncServer::stop() {
   sraRgnDestroy(static_cast<sraRegion*>(region_));
   region_ = nullptr;
   viewers_ = 0;
+  logging_in_ = 0;
   joined_ = false;
+  logins_.clear();
+  cursor_ = nullptr;
+  cursors_.clear();
   std::lock_guard<std::mutex> hold(input_lock_);
   input_.clear();
 }
@@ -291,17 +401,109 @@ void VncServer::send_changed() {
   sraRgnMakeEmpty(region);
 }
 
-bool VncServer::admit() {
-  int now = viewers_.load();
-  do {
-    if (now >= options_.clients) return false;
-  } while (!viewers_.compare_exchange_weak(now, now + 1));
+bool VncServer::begin_login(rfbClientPtr cl) {
+  {
+    std::lock_guard<std::mutex> hold(login_lock_);
+    if (stopping_ || int(logins_.size()) >= std::max(kMinLoginSlots, options_.clients)) return false;
+    logins_.push_back({cl, Clock::now() + std::chrono::seconds(options_.login_timeout)});
+    ++logging_in_;
+  }
+  login_wake_.notify_all();
+  // The frame is kept up to date from now on, so that the first picture is current.
   joined_ = true;
   wake();
   return true;
 }
 
-void VncServer::leave() { --viewers_; }
+bool VncServer::drop_login(rfbClientPtr cl) {
+  std::lock_guard<std::mutex> hold(login_lock_);
+  const auto at = std::find_if(logins_.begin(), logins_.end(), [cl](const Login& l) { return l.client == cl; });
+  if (at == logins_.end()) return false;
+  logins_.erase(at);
+  return true;
+}
+
+bool VncServer::finish_login(rfbClientPtr cl) {
+  const bool in_time = drop_login(cl);
+  --logging_in_;
+  if (!in_time) return false;  // the watchdog has just cut it
+  int now = viewers_.load();
+  do {
+    if (now >= options_.clients) return false;
+  } while (!viewers_.compare_exchange_weak(now, now + 1));
+  // Beside another driver, the program's wait ends and presents for the viewer.
+  joined_ = true;
+  wake();
+  return true;
+}
+
+void VncServer::leave(rfbClientPtr cl, bool logged_in, bool login_finished) {
+  if (!login_finished) {
+    drop_login(cl);
+    --logging_in_;
+  }
+  if (logged_in) --viewers_;
+}
+
+// Sleeps while nobody is logging in; else until the first deadline, and cuts those
+// whose time is up.
+void VncServer::watch_logins() {
+  std::unique_lock<std::mutex> hold(login_lock_);
+  while (!stopping_) {
+    if (logins_.empty()) {
+      login_wake_.wait(hold);
+      continue;
+    }
+    const auto now = Clock::now();
+    auto first = Clock::time_point::max();
+    for (auto it = logins_.begin(); it != logins_.end();) {
+      if (it->deadline <= now) {
+        cut(it->client);
+        it = logins_.erase(it);
+      } else {
+        first = std::min(first, it->deadline);
+        ++it;
+      }
+    }
+    if (first != Clock::time_point::max()) login_wake_.wait_until(hold, first);
+  }
+}
+
+rfbCursor* VncServer::cursor_for(const VncPointer& look) {
+  for (const auto& c : cursors_) {
+    if (c->look.same_look(look)) return &c->shape;
+  }
+  if (cursors_.size() >= kMaxCursors) return cursor_.load();
+  cursors_.push_back(std::make_unique<Cursor>(look, bytes_per_pixel_));
+  return &cursors_.back()->shape;
+}
+
+void VncServer::show_pointer(const VncPointer& p, bool fresh) {
+  if (screen_ == nullptr || watching() == 0) return;
+  const bool look = fresh || !pointer_known_ || !p.same_look(pointer_);
+  const bool moved = p.visible && (fresh || !pointer_known_ || p.x != pointer_.x || p.y != pointer_.y);
+  if (!look && !moved) return;
+  pointer_ = p;
+  pointer_known_ = true;
+  if (look) cursor_ = cursor_for(p);
+  if (moved) {
+    pthread_mutex_lock(&screen_->cursorMutex);
+    screen_->cursorX = p.x, screen_->cursorY = p.y;
+    pthread_mutex_unlock(&screen_->cursorMutex);
+  }
+  rfbClientIteratorPtr it = rfbGetClientIterator(screen_);
+  while (rfbClientPtr cl = rfbClientIteratorNext(it)) {
+    const auto* viewer = static_cast<const Viewer*>(cl->clientData);
+    if (viewer == nullptr) continue;
+    pthread_mutex_lock(&cl->updateMutex);
+    if (look) cl->cursorWasChanged = TRUE;
+    // A viewer shows its own pointer where it put it: only the others need the move.
+    if (moved && (viewer->x != p.x || viewer->y != p.y)) cl->cursorWasMoved = TRUE;
+    pthread_cond_signal(&cl->updateCond);
+    pthread_mutex_unlock(&cl->updateMutex);
+  }
+  rfbReleaseClientIterator(it);
+}
 
 void VncServer::queue(const VncInput& in) {
   {
