@@ -133,6 +133,10 @@ class Machine:
         self.process = None
         self.serial = self.qmp = None
         self.next_id = 0
+        # The arm board's PCIe root bus takes no hot-plugged device: there each input
+        # device sits in a root port of its own, a fresh one for each plugged in later.
+        self.hotplug_ports = [f"port{n}" for n in range(10)] if arch == "arm64" else []
+        self.free_ports = list(self.hotplug_ports)
 
     def command_line(self):
         width, height = self.output
@@ -160,8 +164,11 @@ class Machine:
             "-fsdev", f"local,id=work,path={self.work_dir},security_model=none",
             "-device", "virtio-9p-pci,fsdev=work,mount_tag=work",
             "-device", f"{gpu},xres={width},yres={height}",
-            "-device", "virtio-tablet-pci,id=tablet", "-device", "virtio-keyboard-pci,id=keyboard",
-            "-device", "virtio-mouse-pci,id=mouse",
+            *[arg for n, port in enumerate(self.hotplug_ports)
+              for arg in ("-device", f"pcie-root-port,id={port},chassis={n + 1}")],
+            *[arg for driver, ident in (("virtio-tablet-pci", "tablet"), ("virtio-keyboard-pci", "keyboard"),
+                                        ("virtio-mouse-pci", "mouse"))
+              for arg in ("-device", f"{driver},id={ident}{self._port_option()}")],
             "-chardev", f"socket,id=serial,path={serial},server=on,wait=off,"
                         f"logfile={os.path.join(self.work_dir, 'serial-' + self.accel + '.log')}",
             "-serial", "chardev:serial",
@@ -221,6 +228,21 @@ class Machine:
                 part.close()
         self.stderr.close()
         self.process = None
+
+    def _port_option(self):
+        if not self.hotplug_ports:
+            return ""
+        if not self.free_ports:
+            raise GuestError("no free PCIe root port to plug a device into")
+        return f",bus={self.free_ports.pop(0)}"
+
+    def plug(self, driver, ident):
+        """A device plugged in while the guest runs."""
+        bus = self._port_option()
+        self.qmp.command("device_add", driver=driver, id=ident, **({"bus": bus[len(",bus="):]} if bus else {}))
+
+    def unplug(self, ident):
+        self.qmp.command("device_del", id=ident)
 
     # --- input and pictures ------------------------------------------------------
 

@@ -20,7 +20,8 @@ threads) and the mode switches' times.
 With --arch arm64 the guest is an arm64 one (qemu's "virt" board, its virtio GPU on PCI,
 TCG) running an arm64 cross build with the console driver (CONSOLE=ON scripts/cross
 build arm64), and the memory driver's pictures come from the host's own tree
-(--reference-build); by default it runs only the demo on the console driver.
+(--reference-build); it runs every step but those of the mode-switch program (signals,
+modes) and of SDL.
 
 Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
 """
@@ -360,10 +361,10 @@ class Test:
     def replug_tablet(self):
         """The tablet unplugged and a new one plugged in while the program runs: the
         program's clicks then come only through the new device."""
-        self.machine.qmp.command("device_del", id=self.tablet_id)
+        self.machine.unplug(self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
         self.tablet_id = "tablet-replugged"
-        self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
+        self.machine.plug("virtio-tablet-pci", self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
         time.sleep(1)  # udev describes it, then libinput adds it
 
@@ -539,11 +540,10 @@ class Test:
         """No input device at all (the virtio ones unplugged, the PC's own keyboard let
         go of by its driver): one line names what is missing; a keyboard plugged in
         while the program runs then works it."""
-        qmp = self.machine.qmp
         plugged = {"tablet": self.tablet_id, "keyboard": "keyboard", "mouse": "mouse"}
         try:
             for device in list(plugged.values()):
-                qmp.command("device_del", id=device)
+                self.machine.unplug(device)
             self.guest("for port in /sys/bus/serio/drivers/atkbd/serio*; do echo ${port##*/} "
                        ">/sys/bus/serio/drivers/atkbd/unbind; done; true")
             self.poll_guest(lambda: self.input_devices() == 0, "the input devices did not go away")
@@ -554,7 +554,7 @@ class Test:
             said = (self.work / "no-input.err").read_text()
             if not re.search(r"no pointing device .* and no keyboard", said):
                 raise Failure(f"with no input devices the program did not say so: {said.strip()}")
-            qmp.command("device_add", driver="virtio-keyboard-pci", id="keyboard-2")
+            self.machine.plug("virtio-keyboard-pci", "keyboard-2")
             plugged["keyboard"] = "keyboard-2"
             self.poll_guest(lambda: self.input_devices() == 1, "the new keyboard did not appear")
             time.sleep(1)  # udev describes it, then libinput adds it
@@ -575,7 +575,7 @@ class Test:
                      "mouse": ("virtio-mouse-pci", "mouse-back")}
             for kind, (driver, name) in again.items():
                 if kind not in plugged:
-                    qmp.command("device_add", driver=driver, id=name)
+                    self.machine.plug(driver, name)
             self.machine.run("for port in /sys/bus/serio/devices/serio*; do echo ${port##*/} "
                              ">/sys/bus/serio/drivers/atkbd/bind; done 2>/dev/null")
             self.poll_guest(lambda: self.input_devices() == 3, "the input devices did not come back")
@@ -762,9 +762,9 @@ class Test:
         later = [("centred", lambda: self.run_program("demo-centred", "bevel-demo", "console", centred))]
         only = set(args.only.split(",")) if args.only else None
         if only is None and self.arch != "x86_64":
-            # Under a foreign CPU's emulation: the demo on the console driver, its
-            # input through the tablet and keyboard, its pictures pixel for pixel.
-            only = {"demo-console"}
+            # A foreign guest runs a cross build with the console driver only: every
+            # step but those of the mode-switch program and of SDL.
+            only = {name for name, _ in steps + later} - {"signals", "modes", "sdl"}
         if self.modes is None and (only is None or only & {"signals", "modes"}):
             raise Failure("the steps signals and modes need the mode-switch program (--modes)")
         failures = []
