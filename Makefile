@@ -4,8 +4,8 @@
 #   make run      run (+ window where a display is reachable, + console where a display
 #                 card is, + vnc when asked: make run BEVEL_VNC=ON): the programs and
 #                 their data, none of the tests; then runs the test program
-#   make test     run window console vnc test web docs: everything, twice (build/ and build-asan/),
-#                 the whole suite
+#   make test     run window console vnc test web docs cross-arm64 vm-arm64: everything, twice
+#                 (build/ and build-asan/), the whole suite
 #   make bench    run window console vnc bench;  make fuzz: run window console vnc fuzz;
 #   make package  run window console vnc package
 #   make docs     run docs: the HTML reference of the public headers, build/docs/reference/html/
@@ -45,7 +45,7 @@ BOOTSTRAP = BEVEL_BOOTSTRAP_LOG=$(BUILD)/logs/bootstrap.log scripts/bootstrap
 bootstrap:
 	@$(BOOTSTRAP) $(RUN_PURPOSES)
 bootstrap-test:
-	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web docs
+	@$(BOOTSTRAP) run $(ALL_DRIVERS) test web docs cross-arm64 vm-arm64
 
 # make run's tree leaves the tests (and, with no display, the sdl driver; with no
 # display card, the console driver; unless asked, the vnc driver) out when it is the

@@ -15,7 +15,14 @@ mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /dev/shm
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-exec </dev/ttyS0 >/dev/ttyS0 2>&1
+# The serial line: ttyS0 on a PC, ttyAMA0 on the arm board (bevel_serial= on the
+# kernel's command line).
+serial=/dev/ttyS0
+for word in $(cat /proc/cmdline); do
+  [[ $word == bevel_serial=* ]] && serial=/dev/${word#bevel_serial=}
+done
+export BEVEL_AGENT_SERIAL=$serial
+exec <"$serial" >"$serial" 2>&1
 stty -echo -onlcr
 # Kernel messages stay off the serial line and the screen from here on.
 dmesg -n 1
@@ -94,7 +101,7 @@ figures() {
 # typed: one line typed on tty1's keyboard, read by a shell that owns tty1. Returns
 # once the shell has tty1 open, so no key typed from then on is lost.
 typed() {
-  setsid -c bash -c 'echo "@@READING" >/dev/ttyS0; IFS= read -r -t 60 line; echo "@@TYPED [$line]" >/dev/ttyS0' \
+  setsid -c bash -c 'echo "@@READING" >"$BEVEL_AGENT_SERIAL"; IFS= read -r -t 60 line; echo "@@TYPED [$line]" >"$BEVEL_AGENT_SERIAL"' \
     </dev/tty1 >/dev/null 2>&1 &
   pids[typed]=$!
 }

@@ -6,8 +6,13 @@ programs load at run time) and becomes an ext4 image through `mke2fs -d`, with n
 mount. The kernel is Debian's; its initramfs is busybox and the few modules the guest
 needs, loaded in dependency order by `guest_init`, so no module tools run in the guest.
 
-    python3 guest_image.py CACHE_DIR PROGRAM...   builds (or finds) the image for the
-                                                  programs and prints its folder
+An arm64 guest (--arch arm64) runs a cross build of the console driver: its root is
+unpacked by mmdebstrap for arm64 with no package configured (nothing of the target runs
+on the host), and the few files configuring would make are written here; its kernel is
+Debian's arm64 one.
+
+    python3 guest_image.py [--arch ARCH] CACHE_DIR PROGRAM...   builds (or finds) the
+                                                  image for the programs and prints its folder
 """
 
 import fcntl
@@ -49,6 +54,8 @@ GUEST_PACKAGES = [
     "libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1",
 ]
 
+MESA_PACKAGES = {"libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libgbm1"}
+
 # Modules the initramfs loads (their dependencies are found in the modules themselves).
 # crc32c_generic goes first: ext4 asks for "crc32c" through the crypto API, which would
 # otherwise call a modprobe the initramfs does not have.
@@ -57,25 +64,56 @@ GUEST_MODULES = [
     "virtio_input", "evdev", "virtio_gpu",
 ]
 
+
+class Arch:
+    """What differs between the guests of two architectures."""
+
+    def __init__(self, name, deb, loader, extract):
+        self.name, self.deb = name, deb
+        # The target's dynamic loader on the host (multiarch), to list what a program
+        # loads: run under qemu-user for a foreign target, as `ld.so --list`.
+        self.loader = loader
+        # True: the root is only unpacked (a foreign target's maintainer scripts cannot run).
+        self.extract = extract
+
+
+ARCHES = {
+    "x86_64": Arch("x86_64", "amd64", None, False),
+    "arm64": Arch("arm64", "arm64", "/lib/ld-linux-aarch64.so.1", True),
+}
+
 EXCLUDED_PATHS = ["/usr/share/doc/*", "/usr/share/man/*", "/usr/share/locale/*", "/usr/share/info/*"]
 
 
-def recipe_key(packages):
+def recipe_key(packages, arch):
     """A hash of everything that decides the image's content."""
     digest = hashlib.sha256()
     for name in ("guest_image.py", "guest_init"):
         digest.update((HERE / name).read_bytes())
     digest.update(" ".join(sorted(packages)).encode())
     digest.update(SUITE.encode())
+    digest.update(arch.name.encode())
     return digest.hexdigest()[:16]
 
 
-def packages_of(programs):
+def list_libraries(program, arch):
+    if arch.loader is None:
+        return run(["ldd", str(program)])
+    emulator = shutil.which(f"qemu-{arch.name.replace('arm64', 'aarch64')}") or \
+        shutil.which(f"qemu-{arch.name.replace('arm64', 'aarch64')}-static")
+    if not emulator or not os.path.exists(arch.loader):
+        raise RuntimeError(f"listing an {arch.name} program's libraries needs qemu-user and the target's "
+                           f"C library (scripts/bootstrap cross-{arch.name})")
+    return run([emulator, arch.loader, "--list", str(program)])
+
+
+def packages_of(programs, arch=ARCHES["x86_64"]):
     """The Debian packages of the shared libraries the programs load (host and guest
-    are of one release, so the host's package names are the guest's)."""
+    are of one release, so the host's package names are the guest's; a foreign
+    target's libraries are the host's multiarch ones)."""
     found = set()
     for program in programs:
-        for line in run(["ldd", str(program)]).splitlines():
+        for line in list_libraries(program, arch).splitlines():
             if "=>" not in line:
                 continue
             library = line.split("=>")[1].split()[0]
@@ -135,13 +173,16 @@ def run(command, **kwargs):
     return result.stdout
 
 
-def ensure_image(cache_root=None, programs=()):
+def ensure_image(cache_root=None, programs=(), arch_name="x86_64"):
     """The folder holding rootfs.ext4, vmlinuz and initrd.img, built when missing: the
     guest's packages and those of every library the programs load."""
+    arch = ARCHES[arch_name]
     cache_root = pathlib.Path(cache_root or default_cache_root())
     cache_root.mkdir(parents=True, exist_ok=True)
-    packages = sorted(set(GUEST_PACKAGES) | packages_of(programs))
-    key = recipe_key(packages)
+    # Mesa serves only the x86-64 guest's run of SDL's own path.
+    guest = GUEST_PACKAGES if not arch.extract else [p for p in GUEST_PACKAGES if p not in MESA_PACKAGES]
+    packages = sorted(set(guest) | packages_of(programs, arch))
+    key = recipe_key(packages, arch)
     final = cache_root / key
     with open(cache_root / ".lock", "w") as lock:
         # One builder at a time: a second test waits here and then finds the image.
@@ -159,7 +200,7 @@ def ensure_image(cache_root=None, programs=()):
                 shutil.rmtree(old, ignore_errors=True)
         work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
         try:
-            build(work, packages)
+            build(work, packages, arch)
             (work / "ready").write_text(key + "\n")
             shutil.rmtree(final, ignore_errors=True)
             os.rename(work, final)
@@ -168,42 +209,76 @@ def ensure_image(cache_root=None, programs=()):
     return final
 
 
-def build(out, packages):
-    log(f"building in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
+# An unpacked root's essential packages, named: the agent's shell and tools (bash,
+# coreutils, util-linux's mount, setsid and dmesg, perl, grep, sed, procps) and the
+# users and groups of base-passwd.
+UNPACKED_ESSENTIALS = [
+    "base-files", "base-passwd", "bash", "coreutils", "dash", "util-linux", "perl-base", "grep", "sed",
+    "procps", "libc-bin", "findutils", "diffutils", "tar", "gzip",
+]
+
+
+def build(out, packages, arch):
+    log(f"building an {arch.name} guest in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
     root = out / "root"
-    as_root(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
-         "--aptopt=APT::Install-Recommends \"false\"",
-         *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
-         "--include=" + ",".join(packages),
-         SUITE, str(root), MIRROR])
+    if arch.extract:
+        as_root(["mmdebstrap", "--variant=extract", "--mode=auto", "--quiet", f"--architectures={arch.deb}",
+                 "--aptopt=APT::Install-Recommends \"false\"",
+                 *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
+                 "--include=" + ",".join(sorted(set(packages) | set(UNPACKED_ESSENTIALS))),
+                 SUITE, str(root), MIRROR])
+        settle_unpacked(root)
+    else:
+        as_root(["mmdebstrap", "--variant=essential", "--mode=auto", "--quiet",
+             "--aptopt=APT::Install-Recommends \"false\"",
+             *[f"--dpkgopt=path-exclude={p}" for p in EXCLUDED_PATHS],
+             "--include=" + ",".join(packages),
+             SUITE, str(root), MIRROR])
     as_root(["sh", "-c", f"echo bevel-vm > {shlex.quote(str(root / 'etc/hostname'))}"])
     kernel = out / "kernel"
-    version = fetch_kernel(kernel)
+    version = fetch_kernel(kernel, arch)
     shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
     # Debian 13's kernel package keeps its modules under /usr (the merged /usr).
     modules = next((d for d in (kernel / "lib/modules" / version, kernel / "usr/lib/modules" / version) if d.is_dir()),
                    None)
     if modules is None:
         raise RuntimeError(f"the kernel package {version} holds no modules folder")
-    make_initramfs(modules, out / "initrd.img")
+    make_initramfs(modules, out / "initrd.img", target_busybox(out, arch))
     shutil.rmtree(kernel)
+    shutil.rmtree(out / "busybox", ignore_errors=True)
     make_ext4(root, out / "rootfs.ext4")
     remove_tree(root)
     (out / "kernel-version").write_text(version + "\n")
     log(f"built: kernel {version}, root file system {(out / 'rootfs.ext4').stat().st_size // 2**20} MiB")
 
 
-def fetch_kernel(folder):
-    """Unpacks the archive's current linux-image-amd64 into folder; its version."""
+def settle_unpacked(root):
+    """What the maintainer scripts of an unpacked root would have made that the guest
+    needs: the users and groups (udev's rules name groups), and a merged /usr where
+    the packages left none."""
+    script = f"""set -e
+cd {shlex.quote(str(root))}
+for d in bin sbin lib; do [ -e $d ] || ln -s usr/$d $d; done
+[ -s etc/passwd ] || cp usr/share/base-passwd/passwd.master etc/passwd
+[ -s etc/group ] || cp usr/share/base-passwd/group.master etc/group
+for g in input video render kvm tty disk audio; do grep -q "^$g:" etc/group || echo "$g:x:$((200 + $(wc -l <etc/group))):" >>etc/group; done
+"""
+    as_root(["sh", "-c", script])
+
+
+def fetch_kernel(folder, arch=ARCHES["x86_64"]):
+    """Unpacks the archive's current linux-image-DEB_ARCH into folder; its version."""
     folder.mkdir()
-    run(["apt-get", "download", "-q", "linux-image-amd64"], cwd=folder)
-    meta = next(folder.glob("linux-image-amd64_*.deb"))
+    meta_name = f"linux-image-{arch.deb}"
+    suffix = f":{arch.deb}" if arch.extract else ""
+    run(["apt-get", "download", "-q", meta_name + suffix], cwd=folder)
+    meta = next(folder.glob(f"{meta_name}_*.deb"))
     depends = run(["dpkg-deb", "-f", str(meta), "Depends"])
-    match = re.search(r"linux-image-([0-9][^ ,]*-amd64)", depends)
+    match = re.search(rf"linux-image-([0-9][^ ,]*-{arch.deb})", depends)
     if not match:
-        raise RuntimeError(f"cannot find the kernel package in linux-image-amd64's Depends: {depends.strip()}")
+        raise RuntimeError(f"cannot find the kernel package in {meta_name}'s Depends: {depends.strip()}")
     version = match.group(1)
-    run(["apt-get", "download", "-q", f"linux-image-{version}"], cwd=folder)
+    run(["apt-get", "download", "-q", f"linux-image-{version}{suffix}"], cwd=folder)
     package = next(folder.glob(f"linux-image-{version}_*.deb"))
     run(["dpkg-deb", "-x", str(package), str(folder)])
     for deb in folder.glob("*.deb"):
@@ -296,10 +371,25 @@ class Cpio:
         return bytes(self.data)
 
 
-def make_initramfs(modules_dir, target):
-    busybox = shutil.which("busybox")
-    if not busybox:
-        raise RuntimeError("busybox is needed for the initramfs (the busybox-static package)")
+def target_busybox(out, arch):
+    """The busybox of the initramfs: the host's, or for a foreign guest the target's
+    busybox-static, unpacked from Debian's package."""
+    if not arch.extract:
+        busybox = shutil.which("busybox")
+        if not busybox:
+            raise RuntimeError("busybox is needed for the initramfs (the busybox-static package)")
+        return busybox
+    folder = out / "busybox"
+    folder.mkdir()
+    run(["apt-get", "download", "-q", f"busybox-static:{arch.deb}"], cwd=folder)
+    run(["dpkg-deb", "-x", str(next(folder.glob("busybox-static_*.deb"))), str(folder)])
+    found = next((p for p in (folder / "bin/busybox", folder / "usr/bin/busybox") if p.is_file()), None)
+    if found is None:
+        raise RuntimeError(f"busybox-static:{arch.deb} holds no bin/busybox")
+    return found
+
+
+def make_initramfs(modules_dir, target, busybox):
     archive = Cpio()
     for name in ("bin", "dev", "proc", "sys", "newroot", "modules"):
         archive.folder(name)
@@ -322,8 +412,12 @@ def make_ext4(root, target):
 
 
 if __name__ == "__main__":
+    arguments = sys.argv[1:]
+    arch_name = "x86_64"
+    if arguments[:1] == ["--arch"]:
+        arch_name, arguments = arguments[1], arguments[2:]
     try:
-        print(ensure_image(sys.argv[1], sys.argv[2:]))
+        print(ensure_image(arguments[0], arguments[1:], arch_name))
     except (RuntimeError, OSError) as error:
         print(f"guest image: {error}", file=sys.stderr)
         sys.exit(1)

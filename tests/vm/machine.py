@@ -13,7 +13,7 @@ import subprocess
 import threading
 import time
 
-QEMU = "qemu-system-x86_64"
+QEMU = {"x86_64": "qemu-system-x86_64", "arm64": "qemu-system-aarch64"}
 
 
 class GuestError(Exception):
@@ -126,21 +126,36 @@ class Machine:
     """A guest booted from the cached image, the build tree shared read-only at its
     own path and the work folder read-write at its own path."""
 
-    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg"):
+    def __init__(self, image, build_dir, work_dir, sockets_dir, output=(640, 480), accel="tcg", arch="x86_64"):
         self.image, self.build_dir, self.work_dir = image, build_dir, work_dir
         self.sockets_dir = sockets_dir
-        self.output, self.accel = output, accel
+        self.output, self.accel, self.arch = output, accel, arch
         self.process = None
         self.serial = self.qmp = None
         self.next_id = 0
+        # The arm board's PCIe root bus takes no hot-plugged device: there each input
+        # device sits in a root port of its own, a fresh one for each plugged in later.
+        self.hotplug_ports = [f"port{n}" for n in range(10)] if arch == "arm64" else []
+        self.free_ports = list(self.hotplug_ports)
 
     def command_line(self):
         width, height = self.output
-        accel = ["-accel", "kvm", "-cpu", "host"] if self.accel == "kvm" else ["-accel", "tcg,thread=multi", "-cpu", "max"]
-        append = (f"console=ttyS0 panic=-1 edd=off bevel_build={self.build_dir} bevel_work={self.work_dir}")
+        shares = f"bevel_build={self.build_dir} bevel_work={self.work_dir}"
+        if self.arch == "arm64":
+            # The arm "virt" board under TCG: its PL011 serial line is ttyAMA0, and its
+            # GPU the plain virtio one on PCI (no VGA). pauth-impdef: the CPU's pointer
+            # authentication by qemu's cheaper algorithm, the same to the guest.
+            machine = ["-machine", "virt", "-accel", "tcg,thread=multi", "-cpu", "max,pauth-impdef=on"]
+            append = f"console=ttyAMA0 panic=-1 bevel_serial=ttyAMA0 {shares}"
+            gpu = "virtio-gpu-pci"
+        else:
+            accel = ["-accel", "kvm", "-cpu", "host"] if self.accel == "kvm" else ["-accel", "tcg,thread=multi", "-cpu", "max"]
+            machine = ["-machine", "pc", *accel]
+            append = f"console=ttyS0 panic=-1 edd=off {shares}"
+            gpu = "virtio-vga"
         serial = os.path.join(self.sockets_dir, "serial.sock")
         return [
-            QEMU, "-nodefaults", "-no-user-config", "-machine", "pc", *accel, "-smp", "2", "-m", "1024",
+            QEMU[self.arch], "-nodefaults", "-no-user-config", *machine, "-smp", "2", "-m", "1024",
             "-display", "none", "-no-reboot",
             "-kernel", str(self.image / "vmlinuz"), "-initrd", str(self.image / "initrd.img"), "-append", append,
             "-drive", f"file={self.image / 'rootfs.ext4'},if=virtio,format=raw,snapshot=on",
@@ -148,9 +163,12 @@ class Machine:
             "-device", "virtio-9p-pci,fsdev=build,mount_tag=build",
             "-fsdev", f"local,id=work,path={self.work_dir},security_model=none",
             "-device", "virtio-9p-pci,fsdev=work,mount_tag=work",
-            "-device", f"virtio-vga,xres={width},yres={height}",
-            "-device", "virtio-tablet-pci,id=tablet", "-device", "virtio-keyboard-pci,id=keyboard",
-            "-device", "virtio-mouse-pci,id=mouse",
+            "-device", f"{gpu},xres={width},yres={height}",
+            *[arg for n, port in enumerate(self.hotplug_ports)
+              for arg in ("-device", f"pcie-root-port,id={port},chassis={n + 1}")],
+            *[arg for driver, ident in (("virtio-tablet-pci", "tablet"), ("virtio-keyboard-pci", "keyboard"),
+                                        ("virtio-mouse-pci", "mouse"))
+              for arg in ("-device", f"{driver},id={ident}{self._port_option()}")],
             "-chardev", f"socket,id=serial,path={serial},server=on,wait=off,"
                         f"logfile={os.path.join(self.work_dir, 'serial-' + self.accel + '.log')}",
             "-serial", "chardev:serial",
@@ -211,6 +229,21 @@ class Machine:
         self.stderr.close()
         self.process = None
 
+    def _port_option(self):
+        if not self.hotplug_ports:
+            return ""
+        if not self.free_ports:
+            raise GuestError("no free PCIe root port to plug a device into")
+        return f",bus={self.free_ports.pop(0)}"
+
+    def plug(self, driver, ident):
+        """A device plugged in while the guest runs."""
+        bus = self._port_option()
+        self.qmp.command("device_add", driver=driver, id=ident, **({"bus": bus[len(",bus="):]} if bus else {}))
+
+    def unplug(self, ident):
+        self.qmp.command("device_del", id=ident)
+
     # --- input and pictures ------------------------------------------------------
 
     def send_events(self, events):
@@ -223,22 +256,22 @@ class Machine:
         self.qmp.command("screendump", filename=path)
 
 
-def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
+def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None, arch="x86_64"):
     """A guest that answers on its serial line: KVM when it boots this kernel (a
     "Linux version" line within 10 s), else TCG; or the accelerator an earlier boot
-    found. (machine, seconds to the agent)."""
-    tries = ["kvm", "tcg"] if os.access("/dev/kvm", os.R_OK | os.W_OK) else ["tcg"]
+    found. (machine, seconds to the agent). A foreign guest (arm64 on x86-64) is TCG's."""
+    tries = ["kvm", "tcg"] if os.access("/dev/kvm", os.R_OK | os.W_OK) and arch == "x86_64" else ["tcg"]
     if accel:
         tries = [accel]
     for accel in tries:
-        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel)
+        machine = Machine(image, build_dir, work_dir, sockets_dir, output, accel, arch)
         started = time.monotonic()
         machine.start()
         if accel == "kvm" and not machine.wait_for(r"Linux version", 10):
             log("KVM does not boot this kernel within 10 s: TCG instead")
             machine.stop()
             continue
-        ready = machine.wait_for(r"^@@READY (\S+)$", 180)
+        ready = machine.wait_for(r"^@@READY (\S+)$", 180 if arch == "x86_64" else 400)
         if ready:
             return machine, time.monotonic() - started
         machine.stop()
@@ -250,5 +283,5 @@ def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None):
     raise GuestError("no accelerator booted the guest")
 
 
-def qemu_present():
-    return shutil.which(QEMU) is not None
+def qemu_present(arch="x86_64"):
+    return shutil.which(QEMU[arch]) is not None

@@ -17,6 +17,12 @@ threads) and the mode switches' times.
 
     vm_test.py --build BUILD_DIR --source SOURCE_DIR --work WORK_DIR
 
+With --arch arm64 the guest is an arm64 one (qemu's "virt" board, its virtio GPU on PCI,
+TCG) running an arm64 cross build with the console driver (CONSOLE=ON scripts/cross
+build arm64), and the memory driver's pictures come from the host's own tree
+(--reference-build); it runs every step but those of the mode-switch program (signals,
+modes) and of SDL.
+
 Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
 """
 
@@ -186,12 +192,16 @@ class Test:
         self.source = pathlib.Path(args.source).resolve()
         self.work = pathlib.Path(args.work).resolve()
         self.bin, self.data = self.build / "bin", self.build / "data"
+        self.arch = args.arch
+        # The memory driver's pictures are taken on the host, by a tree it can run.
+        reference = pathlib.Path(args.reference_build or args.build).resolve()
+        self.reference_bin, self.reference_data = reference / "bin", reference / "data"
         self.machine = None
         self.figures = {}
         self.figures_printed = False
         self.tablet_id = "tablet"
         self.references = {}
-        self.modes = pathlib.Path(args.modes).resolve()
+        self.modes = pathlib.Path(args.modes).resolve() if args.modes else None
         self.figures_modes = []
         self.step_seconds = {}
 
@@ -201,8 +211,8 @@ class Test:
         write_script(script, events)
         shot = self.work / f"{name}.memory.png"
         env = dict(os.environ, BEVEL_DRIVER="memory 640x480x256", BEVEL_INPUT=str(script), BEVEL_SHOT=str(shot))
-        path = program if os.path.isabs(program) else str(self.bin / program)
-        result = subprocess.run([path, *args], cwd=self.data, env=env,
+        path = program if os.path.isabs(program) else str(self.reference_bin / program)
+        result = subprocess.run([path, *args], cwd=self.reference_data, env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
         if result.returncode != want_status:
             raise Failure(f"{program} on the memory driver ({name}) ended with status {result.returncode}, "
@@ -229,7 +239,7 @@ class Test:
         self.reference("bevel-colors", "colors-keys", self.colors_first, 2)
         # The mode-switch program's picture after each switch (the last key ends it).
         self.mode_references = []
-        for stage in range(4):
+        for stage in range(4 if self.modes else 0):
             self.mode_references.append(self.reference(str(self.modes), f"modes-{stage}",
                                                        [["key", "x"]] * (stage + 1), 0, [str(stage)]))
 
@@ -238,7 +248,7 @@ class Test:
         self.sockets = sockets
         try:
             self.machine, seconds = vm.boot(self.image, str(self.build), str(self.work), sockets, output, say,
-                                            getattr(self, "accel", None))
+                                            getattr(self, "accel", None), self.arch)
             self.accel = self.machine.accel
         except vm.GuestError as error:
             raise Failure(str(error))
@@ -359,10 +369,10 @@ class Test:
     def replug_tablet(self, run_name):
         """The tablet unplugged and a new one plugged in while the program runs: the
         program's clicks then come only through the new device, once it holds it."""
-        self.machine.qmp.command("device_del", id=self.tablet_id)
+        self.machine.unplug(self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 0, "the tablet did not go away")
         self.tablet_id = "tablet-replugged"
-        self.machine.qmp.command("device_add", driver="virtio-tablet-pci", id=self.tablet_id)
+        self.machine.plug("virtio-tablet-pci", self.tablet_id)
         self.poll_guest(lambda: self.tablets() == 1, "the new tablet did not appear")
         self.poll_guest(lambda: self.holds_tablet(run_name), f"{run_name}: the program did not take the new tablet")
 
@@ -538,11 +548,10 @@ class Test:
         """No input device at all (the virtio ones unplugged, the PC's own keyboard let
         go of by its driver): one line names what is missing; a keyboard plugged in
         while the program runs then works it."""
-        qmp = self.machine.qmp
         plugged = {"tablet": self.tablet_id, "keyboard": "keyboard", "mouse": "mouse"}
         try:
             for device in list(plugged.values()):
-                qmp.command("device_del", id=device)
+                self.machine.unplug(device)
             self.guest("for port in /sys/bus/serio/drivers/atkbd/serio*; do echo ${port##*/} "
                        ">/sys/bus/serio/drivers/atkbd/unbind; done; true")
             self.poll_guest(lambda: self.input_devices() == 0, "the input devices did not go away")
@@ -553,7 +562,7 @@ class Test:
             said = (self.work / "no-input.err").read_text()
             if not re.search(r"no pointing device .* and no keyboard", said):
                 raise Failure(f"with no input devices the program did not say so: {said.strip()}")
-            qmp.command("device_add", driver="virtio-keyboard-pci", id="keyboard-2")
+            self.machine.plug("virtio-keyboard-pci", "keyboard-2")
             plugged["keyboard"] = "keyboard-2"
             self.poll_guest(lambda: self.input_devices() == 1, "the new keyboard did not appear")
             time.sleep(1)  # udev describes it, then libinput adds it
@@ -574,7 +583,7 @@ class Test:
                      "mouse": ("virtio-mouse-pci", "mouse-back")}
             for kind, (driver, name) in again.items():
                 if kind not in plugged:
-                    qmp.command("device_add", driver=driver, id=name)
+                    self.machine.plug(driver, name)
             self.machine.run("for port in /sys/bus/serio/devices/serio*; do echo ${port##*/} "
                              ">/sys/bus/serio/drivers/atkbd/bind; done 2>/dev/null")
             self.poll_guest(lambda: self.input_devices() == 3, "the input devices did not come back")
@@ -709,9 +718,11 @@ class Test:
         sys.stdout.flush()
 
     def main(self, args):
-        if not vm.qemu_present():
-            print("vm test: skipped: qemu-system-x86_64 is not installed (scripts/bootstrap installs it)")
+        if not vm.qemu_present(self.arch):
+            print(f"vm test: skipped: {vm.QEMU[self.arch]} is not installed (scripts/bootstrap installs it)")
             return 77
+        if self.arch != "x86_64" and not (self.build / "CMakeCache.txt").exists():
+            raise Failure(f"{self.build} is no build tree: CONSOLE=ON scripts/cross build {self.arch} makes one")
         # mke2fs lives in /usr/sbin, which a user's PATH on Debian does not hold.
         path = os.environ.get("PATH", "")
         os.environ["PATH"] = ":".join([path, "/usr/sbin", "/sbin"]) if path else "/usr/sbin:/sbin"
@@ -725,7 +736,10 @@ class Test:
         try:
             # The driver modules load their libraries only when opened: ldd must see them too.
             modules = sorted(self.build.glob("lib*/**/bevel-driver-*.so"))
-            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors", *modules])
+            if not any("console" in m.name for m in modules):
+                raise Failure(f"{self.build} has no console driver (configure it with -DBEVEL_CONSOLE=ON)")
+            self.image = guest_image.ensure_image(args.cache, [self.bin / "bevel-demo", self.bin / "bevel-colors", *modules],
+                                                  self.arch)
         except (RuntimeError, OSError) as error:
             raise Failure(f"cannot build the guest image: {error}")
         say(f"guest image {self.image} ready after {time.monotonic() - started:.1f} s")
@@ -755,6 +769,12 @@ class Test:
         centred = Placement(1400, 1000, *FRAME)
         later = [("centred", lambda: self.run_program("demo-centred", "bevel-demo", "console", centred))]
         only = set(args.only.split(",")) if args.only else None
+        if only is None and self.arch != "x86_64":
+            # A foreign guest runs a cross build with the console driver only: every
+            # step but those of the mode-switch program and of SDL.
+            only = {name for name, _ in steps + later} - {"signals", "modes", "sdl"}
+        if self.modes is None and (only is None or only & {"signals", "modes"}):
+            raise Failure("the steps signals and modes need the mode-switch program (--modes)")
         failures = []
         for output, group in (((640, 480), steps), ((1400, 1000), later)):
             group = [(name, step) for name, step in group if only is None or name in only]
@@ -791,7 +811,11 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--modes", required=True, help="the mode-switch program (tests/vm/mode_switch.cpp)")
+    parser.add_argument("--modes", default=None,
+                        help="the mode-switch program (tests/vm/mode_switch.cpp); the steps signals and modes need it")
+    parser.add_argument("--arch", default="x86_64", choices=sorted(vm.QEMU), help="the guest's architecture")
+    parser.add_argument("--reference-build", default=None,
+                        help="the tree whose memory driver draws the pictures to compare with (default: --build)")
     parser.add_argument("--cache", default=None, help="the guest image cache (default: ~/.cache/bevel-vm)")
     parser.add_argument("--only", default=None, help="run only these steps (comma-separated names)")
     args = parser.parse_args()
