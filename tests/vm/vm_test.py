@@ -361,8 +361,8 @@ class Test:
     def holds_tablet(self, run_name):
         """The program has the tablet's event node open (libinput through udev, or evdev)."""
         _, out = self.machine.run(
-            "ev=$(awk '/Virtio Tablet/ { t = 1 } t && /^H:/ { for (i = 1; i <= NF; i++) if ($i ~ /^event/) print $i; t = 0 }'"
-            f" /proc/bus/input/devices | head -n 1); [ -n \"$ev\" ] && ls -l /proc/${{pids[{run_name}]}}/fd 2>/dev/null"
+            "ev=$(grep -A 6 'Virtio Tablet' /proc/bus/input/devices | grep -o 'event[0-9]*' | head -n 1); "
+            f"[ -n \"$ev\" ] && ls -l /proc/${{pids[{run_name}]}}/fd 2>/dev/null"
             " | grep -q \"/dev/input/$ev$\" && echo @@HOLDS")
         return "@@HOLDS" in out
 
