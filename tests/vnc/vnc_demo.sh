@@ -6,9 +6,7 @@
 #   vnc_demo.sh DEMO CLIENT DATA_DIR SCRIPT WORK_DIR MODE
 set -euo pipefail
 demo=$1 client=$2 data=$3 script=$4 work=$5 mode=$6
-say() { echo "vnc demo test ($mode): $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
+test_name="vnc demo test ($mode)"
 . "$(dirname "$0")/vnc.sh"
 
 split_script "$script"

@@ -6,9 +6,7 @@
 #   vnc_listen.sh DEMO CLIENT DATA_DIR WORK_DIR
 set -euo pipefail
 demo=$1 client=$2 data=$3 work=$4
-say() { echo "vnc listen test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
+test_name="vnc listen test"
 . "$(dirname "$0")/vnc.sh"
 
 # --- the machine's other addresses -------------------------------------------------

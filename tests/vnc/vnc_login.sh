@@ -5,9 +5,7 @@
 #   vnc_login.sh DEMO CLIENT DATA_DIR WORK_DIR
 set -euo pipefail
 demo=$1 client=$2 data=$3 work=$4
-say() { echo "vnc login test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
+test_name="vnc login test"
 . "$(dirname "$0")/vnc.sh"
 
 # idle PORT N LOG: N connections that read the greeting and never answer. LOG says

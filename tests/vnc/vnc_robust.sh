@@ -6,9 +6,7 @@
 #   vnc_robust.sh DEMO CLIENT DATA_DIR SCRIPT WORK_DIR
 set -euo pipefail
 demo=$1 client=$2 data=$3 script=$4 work=$5
-say() { echo "vnc robustness test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
+test_name="vnc robustness test"
 . "$(dirname "$0")/vnc.sh"
 
 split_script "$script"

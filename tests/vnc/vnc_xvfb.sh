@@ -8,11 +8,9 @@
 #   vnc_xvfb.sh DEMO CLIENT DATA_DIR SCRIPT WORK_DIR
 set -euo pipefail
 demo=$1 client=$2 data=$3 script=$4 work=$5
-say() { echo "vnc xvfb test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
-. "$(dirname "$0")/../e2e/xvfb.sh"
+test_name="vnc xvfb test"
 . "$(dirname "$0")/vnc.sh"
+. "$(dirname "$0")/../e2e/xvfb.sh"
 # The program first, then the viewer and the server; only then wait for them all.
 trap 'if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi; xvfb_cleanup' EXIT
 command -v vncviewer >/dev/null || fail "vncviewer is needed (tigervnc-viewer; scripts/bootstrap installs it)"

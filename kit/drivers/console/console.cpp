@@ -33,6 +33,7 @@
 #include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/shown_frame.h"
+#include "kit/drivers/common/shown_pointer.h"
 #include "kit/drivers/console/console_vt.h"
 
 namespace bevel::kit {
@@ -71,12 +72,7 @@ long ms_since_start() {
 
 void say(const std::string& line) { std::fprintf(stderr, "bevel: console: %s\n", line.c_str()); }
 
-struct Pointer {
-  bool visible = false;
-  int x = 0, y = 0;
-  uint32_t fill = 0, outline = 0;  // XRGB8888
-  bool operator==(const Pointer&) const = default;
-};
+using Pointer = ShownPointer<uint32_t>;  // XRGB8888
 
 KeyboardNames system_keyboard() {
   std::ifstream in(kKeyboardDefaults);
@@ -380,14 +376,7 @@ class ConsoleDriver final : public Driver {
   Rows take_frame(const GrFrame& frame) { return rows_to_convert(frame, &shadow_, &palette_, pack); }
 
   Pointer current_pointer() const {
-    const MouseCursorState state = MouseGetCursorState();
-    Pointer p;
-    p.visible = state.shown;
-    if (!p.visible) return p;
-    p.x = state.x, p.y = state.y;
-    p.fill = pointer_rgb(state.fg);
-    p.outline = pointer_rgb(state.bg);
-    return p;
+    return pointer_now<uint32_t>(true, [this](int c) { return pointer_rgb(c); });
   }
 
   // A pointer colour number as the colour a pixel of it shows. A number that names

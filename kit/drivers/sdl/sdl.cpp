@@ -28,6 +28,7 @@
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
+#include "kit/drivers/common/shown_pointer.h"
 #include "kit/drivers/sdl/sdl_display.h"
 #include "kit/drivers/sdl/sdl_keys.h"
 
@@ -187,13 +188,8 @@ class SdlDriver final : public Driver {
   }
 
  private:
-  struct Pointer {
-    bool visible = false;
-    int x = 0, y = 0;
-    uint32_t fill = 0, outline = 0;  // 0xFFRRGGBB; 0: not yet made
-    bool operator==(const Pointer&) const = default;
-    Area area() const { return {x, y, PointerShape::width, PointerShape::height}; }
-  };
+  using Pointer = ShownPointer<uint32_t>;  // 0xFFRRGGBB
+  static Area area_of(const Pointer& p) { return {p.x, p.y, PointerShape::width, PointerShape::height}; }
 
   // --- opening ---------------------------------------------------------------------
 
@@ -321,18 +317,10 @@ class SdlDriver final : public Driver {
 
   // --- the pointer -------------------------------------------------------------------
 
+  // Over another window the arrow would only be a stale copy: the real pointer has
+  // left, and nothing of the frame should be hidden by it.
   Pointer current_pointer() const {
-    const MouseCursorState state = MouseGetCursorState();
-    Pointer p;
-    // Over another window the arrow would only be a stale copy: the real pointer
-    // has left, and nothing of the frame should be hidden by it.
-    p.visible = state.shown && SDL_GetMouseFocus() == window_;
-    if (!p.visible) return p;
-    p.x = state.x;
-    p.y = state.y;
-    p.fill = pointer_rgb(state.fg);
-    p.outline = pointer_rgb(state.bg);
-    return p;
+    return pointer_now<uint32_t>(SDL_GetMouseFocus() == window_, [this](int c) { return pointer_rgb(c); });
   }
 
   // The colour a pointer colour number shows, opaque. A number that names no colour
@@ -382,7 +370,7 @@ class SdlDriver final : public Driver {
     const uint32_t fill = SDL_MapRGB(surface_->format, uint8_t(p.fill >> 16), uint8_t(p.fill >> 8), uint8_t(p.fill));
     const uint32_t outline =
         SDL_MapRGB(surface_->format, uint8_t(p.outline >> 16), uint8_t(p.outline >> 8), uint8_t(p.outline));
-    const Area shown = p.area().cut(width_, height_);
+    const Area shown = area_of(p).cut(width_, height_);
     for (int y = shown.y; y < shown.y + shown.h; ++y) {
       for (int x = shown.x; x < shown.x + shown.w; ++x) {
         const int kind = arrow_pixel(x - p.x, y - p.y);
@@ -418,7 +406,7 @@ class SdlDriver final : public Driver {
     if (rerender_) clear_borders(dst);
     // Where the arrow was, the frame shows again; where it is, it goes on top.
     if (shown_pointer_.visible && moved) {
-      const Area under = shown_pointer_.area().cut(width_, height_);
+      const Area under = area_of(shown_pointer_).cut(width_, height_);
       if (!under.empty()) {
         paint_area(dst, under);
         sent[count++] = on_surface(dst, under);
@@ -428,7 +416,7 @@ class SdlDriver final : public Driver {
       paint_area(dst, band);
       sent[count++] = on_surface(dst, band);
     }
-    const Area over = pointer.area().cut(width_, height_);
+    const Area over = area_of(pointer).cut(width_, height_);
     if (pointer.visible && !over.empty() && (moved || over.meets(band) || rerender_)) {
       paint_pointer(dst, pointer);
       sent[count++] = on_surface(dst, over);

@@ -24,6 +24,7 @@
 #include "kit/driver/driver.h"
 #include "kit/drivers/common/frame_rgb.h"
 #include "kit/drivers/common/palette_table.h"
+#include "kit/drivers/common/shown_pointer.h"
 #include "kit/drivers/vnc/vnc_server.h"
 
 namespace bevel::kit {
@@ -132,7 +133,7 @@ class VncDriver final : public Driver {
     }
     fresh_ = false;
     server_.send_changed();
-    server_.show_pointer(pointer_now(), fresh);
+    server_.show_pointer(current_pointer(), fresh);
   }
 
   // Someone watches, or has just joined and is owed the frame.
@@ -158,7 +159,7 @@ class VncDriver final : public Driver {
     }
     fresh_ = false;
     server_.send_changed();
-    server_.show_pointer(pointer_now(), fresh);
+    server_.show_pointer(current_pointer(), fresh);
   }
 
   void palette_changed() override {}  // the conversion compares the palette itself
@@ -186,15 +187,8 @@ class VncDriver final : public Driver {
 
  private:
   // The kit's pointer, in the colours its colour numbers show now.
-  VncPointer pointer_now() const {
-    const MouseCursorState state = MouseGetCursorState();
-    VncPointer p;
-    p.visible = state.shown;
-    if (!p.visible) return p;
-    p.x = state.x, p.y = state.y;
-    p.fill = colour_of_number(state.fg, bpp_ == 2);
-    p.outline = colour_of_number(state.bg, bpp_ == 2);
-    return p;
+  VncPointer current_pointer() const {
+    return pointer_now<Rgb>(true, [this](int c) { return colour_of_number(c, bpp_ == 2); });
   }
 
   // The columns [x0, x1) from the first byte that differs to the last, in pixels;

@@ -471,7 +471,7 @@ void VncServer::watch_logins() {
 
 rfbCursor* VncServer::cursor_for(const VncPointer& look) {
   for (const auto& c : cursors_) {
-    if (c->look.same_look(look)) return &c->shape;
+    if (same_look(c->look, look)) return &c->shape;
   }
   if (cursors_.size() >= kMaxCursors) return cursor_.load();
   cursors_.push_back(std::make_unique<Cursor>(look, bytes_per_pixel_));
@@ -480,7 +480,7 @@ rfbCursor* VncServer::cursor_for(const VncPointer& look) {
 
 void VncServer::show_pointer(const VncPointer& p, bool fresh) {
   if (screen_ == nullptr || watching() == 0) return;
-  const bool look = fresh || !pointer_known_ || !p.same_look(pointer_);
+  const bool look = fresh || !pointer_known_ || !same_look(p, pointer_);
   const bool moved = p.visible && (fresh || !pointer_known_ || p.x != pointer_.x || p.y != pointer_.y);
   if (!look && !moved) return;
   pointer_ = p;

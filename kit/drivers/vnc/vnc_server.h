@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kit/driver/driver.h"
+#include "kit/drivers/common/shown_pointer.h"
 
 typedef struct _rfbScreenInfo* rfbScreenInfoPtr;
 typedef struct _rfbClientRec* rfbClientPtr;
@@ -43,15 +44,12 @@ struct VncInput {
 
 // The kit's pointer as viewers are shown it: a cursor shape and its position, for
 // the viewers that take those (the pointer is never drawn into the served frame).
-struct VncPointer {
-  bool visible = false;
-  int x = 0, y = 0;
-  Rgb fill{}, outline{};
-  bool same_look(const VncPointer& o) const {
-    auto same = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    return visible == o.visible && (!visible || (same(fill, o.fill) && same(outline, o.outline)));
-  }
-};
+using VncPointer = ShownPointer<Rgb>;
+// Whether two pointers show the same cursor shape (wherever they are).
+inline bool same_look(const VncPointer& a, const VncPointer& b) {
+  auto same = [](Rgb p, Rgb q) { return p.r == q.r && p.g == q.g && p.b == q.b; };
+  return a.visible == b.visible && (!a.visible || (same(a.fill, b.fill) && same(a.outline, b.outline)));
+}
 
 // The password of a password file: its first line. false with *error naming the file
 // and what is wrong (never the password): not a regular file, readable by others

@@ -20,6 +20,7 @@
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/common/palette_table.h"
 #include "kit/drivers/common/shown_frame.h"
+#include "kit/drivers/common/shown_pointer.h"
 
 // The page side, kit/drivers/web/bevel_web.js.
 extern "C" {
@@ -134,26 +135,13 @@ class WebDriver final : public Driver {
   void palette_changed() override { palette_.palette_changed(); }
 
  private:
-  struct Pointer {
-    bool visible = false;
-    int x = 0, y = 0;
-    uint32_t fill = 0, outline = 0;  // RGBA; 0: not yet made
-    bool operator==(const Pointer&) const = default;
-  };
+  using Pointer = ShownPointer<uint32_t>;  // RGBA
 
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(picture_.data()); }
 
+  // Outside the canvas the arrow would only be a stale copy of the page's own.
   Pointer current_pointer() const {
-    const MouseCursorState state = MouseGetCursorState();
-    Pointer p;
-    // Outside the canvas the arrow would only be a stale copy of the page's own.
-    p.visible = state.shown && bevel_web_pointer_inside();
-    if (!p.visible) return p;
-    p.x = state.x;
-    p.y = state.y;
-    p.fill = pointer_rgba(state.fg);
-    p.outline = pointer_rgba(state.bg);
-    return p;
+    return pointer_now<uint32_t>(bevel_web_pointer_inside(), [this](int c) { return pointer_rgba(c); });
   }
 
   uint32_t pointer_rgba(int color) const { return rgba(palette_.colour_of(color)); }
