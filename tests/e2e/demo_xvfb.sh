@@ -7,12 +7,7 @@
 set -euo pipefail
 demo=$1 data=$2 script=$3 work=$4
 
-say() { echo "demo xvfb test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work"
-
+test_name="demo xvfb test"
 . "$(dirname "$0")/xvfb.sh"
 
 # The script's event lines, comments dropped; the last press and what follows it

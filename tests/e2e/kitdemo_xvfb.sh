@@ -9,12 +9,7 @@
 set -euo pipefail
 demo=$1 data=$2 script=$3 work=$4 scale=${5:-1} mode=${6:-}
 
-say() { echo "xvfb test (scale $scale${mode:+, $mode}): $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work"
-
+test_name="xvfb test (scale $scale${mode:+, $mode})"
 . "$(dirname "$0")/xvfb.sh"
 
 # --- the references: the memory driver's pictures of the script, and of no clicks --

@@ -8,12 +8,7 @@
 set -euo pipefail
 demo=$1 colors=$2 wmclose=$3 data=$4 demo_script=$5 work=$6
 
-say() { echo "record xvfb test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work"
-
+test_name="record xvfb test"
 . "$(dirname "$0")/xvfb.sh"
 xvfb_start "$work"
 say "Xvfb on $DISPLAY"

@@ -8,10 +8,7 @@
 set -euo pipefail
 probe=$1 demo=$2 wmclose=$3 work=$4
 
-say() { echo "sdl input test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work"
-mkdir -p "$work"
+test_name="sdl input test"
 . "$(dirname "$0")/xvfb.sh"
 xvfb_start "$work"
 

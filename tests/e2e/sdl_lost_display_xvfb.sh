@@ -7,11 +7,7 @@
 set -euo pipefail
 demo=$1 data=$2 work=$3 rounds=${4:-20}
 
-say() { echo "lost display xvfb test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work"
+test_name="lost display xvfb test"
 . "$(dirname "$0")/xvfb.sh"
 command -v xkill >/dev/null || fail "xkill is needed (x11-utils; scripts/bootstrap installs it)"
 

@@ -1,8 +1,8 @@
 # Shared by the vnc tests (sourced): free ports, the programs on the vnc driver in the
 # background, the memory driver's references, and clean-up that always ends what was
-# started. The caller sets test_name (its messages start with it), work (emptied
-# here), data and client (the test client's path; afterwards $client runs it).
-#   say TEXT, fail TEXT        a line of the test; fail ends it with status 1
+# started. The caller sets test_name (its lines start with it: say and fail, from
+# ../e2e/test_begin.sh), work (emptied), data and client (the test client's path;
+# afterwards $client runs it).
 #   free_port                  prints a TCP port free on the loopback now
 #   references PROG MODE SCRIPT NAME   $work/NAME.rgb (and .png): PROG's last picture
 #                              on the memory driver in MODE with SCRIPT (any status)
@@ -10,9 +10,7 @@
 #   finish STATUS_VAR          waits up to 20 s for the program, stores its status
 #   split_script SCRIPT        $work/events (comment-free), $work/first (the first
 #                              fourteen presses) and $work/rest (the fifteenth on)
-say() { echo "$test_name: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work" && mkdir -p "$work"
+[ -n "${test_begun:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/../e2e/test_begin.sh"
 
 convert=$(command -v convert-im6.q16 || command -v convert)
 to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
