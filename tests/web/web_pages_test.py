@@ -168,6 +168,10 @@ def run_page(browser, server, case, program, mode, script_lines, check_pointer, 
     page = Page(browser, server, program, mode)
     if (page.rect[4], page.rect[5]) != (width, height):
         return fail(case, "canvas %dx%d, memory picture %dx%d" % (page.rect[4], page.rect[5], width, height))
+    # The page is titled like a window: with the program's name, or title=.
+    title = next((w[6:] for w in mode.split() if w.startswith("title=")), program)
+    if browser.evaluate("document.title") != title:
+        fail(case, "the page's title is %r, not %r" % (browser.evaluate("document.title"), title))
     scale = next((int(w[6:]) for w in mode.split() if w.startswith("scale=")), None)
     if scale is not None and (page.rect[2], page.rect[3]) != (scale, scale):
         return fail(case, "the canvas is scaled %gx%g, not %d" % (page.rect[2], page.rect[3], scale))
@@ -201,7 +205,7 @@ cases = [
     ("demo", "bevel-demo", "", demo, True),
     ("demo-16colours", "bevel-demo", "800x600x16", demo, False),
     ("demo-rgb555", "bevel-demo", "640x480x32768", demo, True),
-    ("colors", "bevel-colors", "640x480x256", colour_keys, False),
+    ("colors", "bevel-colors", "640x480x256 title=Palette-editor", colour_keys, False),
     ("demo-scale2-zoomed", "bevel-demo", "scale=2", demo, True, 1.5),
     ("demo-touch", "bevel-demo", "", demo, False, None, True),
 ]

@@ -219,6 +219,8 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  bevel_web_set_title: function(title) { document.title = UTF8ToString(title); },
+
   bevel_web_pointer_inside__deps: ['$BevelWeb'],
   bevel_web_pointer_inside: function() { return BevelWeb.inside ? 1 : 0; },
 

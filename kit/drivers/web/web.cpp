@@ -32,6 +32,7 @@ int bevel_web_pointer_inside();
 double bevel_web_now();
 int bevel_web_take_event(int32_t* record, char* key, int key_size);
 int bevel_web_wait(int timeout_ms);
+void bevel_web_set_title(const char* title);
 }
 
 // The end of a program whose main has returned through Asyncify: the page calls this
@@ -72,6 +73,7 @@ class WebDriver final : public Driver {
     picture_.assign(size_t(width_) * height_, 0);
     palette_.start(frame.bytes_per_pixel, rgba);
     open_ = true;
+    if (!options_.title.empty()) bevel_web_set_title(options_.title.c_str());
     return true;
   }
 
@@ -133,6 +135,12 @@ class WebDriver final : public Driver {
   }
 
   void palette_changed() override { palette_.palette_changed(); }
+
+  // The page's title, as a window's: the program's name, the one it gives, or title=.
+  void set_title(const std::string& title) override {
+    options_.title = title;
+    if (open_) bevel_web_set_title(title.c_str());
+  }
 
  private:
   using Pointer = ShownPointer<uint32_t>;  // RGBA
