@@ -12,6 +12,10 @@
 // signal on to this one. A second signal, or one outside graphics mode, where the kit
 // may never be called again, ends the process at once with only what is safe in a
 // handler: the recording's line, and every temporary file removed.
+//
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) does only that
+// much too, then ends the process by the signal as it would have (a core dump
+// included): a film or picture half written leaves the old file and no temporary one.
 #include <signal.h>
 
 #include <cerrno>
@@ -28,6 +32,7 @@ constinit volatile sig_atomic_t g_stop_signal = 0;
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 bool output_failed = false;
 bool status_given = false;  // the kit chose the exit status itself
@@ -57,6 +62,33 @@ void on_stop_signal(int sig) {
   errno = saved_errno;
 }
 
+// Async-signal-safe. Installed with SA_RESETHAND: a fault met again as the handler
+// returns (the instruction runs again), or the signal raised here, takes the
+// default action.
+void on_crash_signal(int sig) {
+  const int saved_errno = errno;
+  record_cut_in_handler();
+  files::remove_temporary_files();
+  raise(sig);
+  errno = saved_errno;
+}
+
+// Installs `handler` for each of `signals` that the program (or a sanitizer's
+// run-time) has left at its default action: one it handles or ignores (nohup) is
+// left to it.
+template <size_t N>
+void take_where_default(const int (&signals)[N], void (*handler)(int), int flags) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  for (int sig : signals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO))
+      sigaction(sig, &action, nullptr);
+  }
+}
+
 void finish_outputs() {
   finish_film();
   finish_recording();
@@ -73,18 +105,10 @@ void end_of_run() {
 }
 
 void take_signals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = on_stop_signal;
   // The program's reads and writes go on as if nothing happened (a poll() still
   // returns, so that a driver's wait sees the request).
-  action.sa_flags = SA_RESTART;
-  for (int sig : kStopSignals) {
-    struct sigaction old {};
-    // A signal the program handles or ignores (nohup) is left to it.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO))
-      sigaction(sig, &action, nullptr);
-  }
+  take_where_default(kStopSignals, on_stop_signal, SA_RESTART);
+  take_where_default(kCrashSignals, on_crash_signal, SA_RESETHAND);
   // A file-size limit makes a write fail, reported like a full disk, instead of
   // killing the program without a word.
   struct sigaction old {};

@@ -283,6 +283,31 @@ TEST_F(RunFiles, ASecondSignalEndsAtOnceAndLeavesNoTemporaryFile) {
       testing::ExitedWithCode(0), "");
 }
 
+// A crash while a film is being made ends the process by its signal as before, with
+// the old film kept, no temporary file left and the recording saying it was cut.
+// (SIGSEGV, SIGBUS and SIGFPE are a sanitizer's own in that build; these are not.)
+TEST_F(RunFiles, ACrashLeavesNoTemporaryFile) {
+  const fs::path film = dir_ / "film.gif", record = dir_ / "run.rec";
+  for (int sig : {SIGABRT, SIGILL}) {
+    std::ofstream(film) << "the film before";
+    auto run = [&] {
+      setenv("BEVEL_FILM", film.c_str(), 1);
+      setenv("BEVEL_RECORD", record.c_str(), 1);
+      GrSetMode(8);
+      GrFilledBox(10, 10, 50, 50, 5);
+      kbhit();
+      if (sig == SIGABRT) std::abort();
+      raise(sig);
+      std::exit(0);
+    };
+    EXPECT_EXIT(run(), testing::KilledBySignal(sig), "") << strsignal(sig);
+    EXPECT_EQ(read_all(film), "the film before") << strsignal(sig);
+    const std::string rec = read_all(record);
+    EXPECT_EQ(rec.substr(rec.find('\n') + 1), "# the run was cut by a signal\n") << strsignal(sig);
+    EXPECT_EQ(others("film.gif"), std::vector<std::string>{"run.rec"}) << strsignal(sig) << ": no temporary file";
+  }
+}
+
 std::vector<bevel::kit::ScriptEvent> parsed(const std::string& text) {
   std::vector<bevel::kit::ScriptEvent> events;
   bevel::kit::ScriptError error;
