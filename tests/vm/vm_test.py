@@ -10,8 +10,9 @@ It checks their exit statuses; VT switches with and without udevd (the devices t
 read through evdev); a guest whose only card is card1; no input devices, then a
 keyboard plugged in; every ending signal and a SIGKILL followed by a run that heals
 tty1, each leaving tty1 showing text and taking keys; a run started as a service
-(standard input /dev/null) while a shell reads tty1; graphics modes switched in
-place, timed. It runs SDL's own full-screen path once, and
+(standard input /dev/null) while a shell reads tty1; a tty1 held by a live program,
+which a run naming it (vt=1) leaves alone, and heals once that program is killed; a run
+naming tty2, after which tty1 shows again; graphics modes switched in place, timed. It runs SDL's own full-screen path once, and
 prints the figures of bevel-demo on both (time to the first picture, resident memory,
 threads) and the mode switches' times.
 
@@ -521,7 +522,7 @@ class Test:
             raise Failure(f"after SIGKILL the demo ended with status {status}")
         left = self.keyboard_mode()
         self.run_program("healing", "bevel-colors", "console", placement,
-                         says=r"was left in graphics mode by a program that did not give it back")
+                         says=r"was left in graphics mode by a program that ended without giving it back")
         self.text_again(before, "after a run that followed a SIGKILL")
         mark = self.start_reading()
         self.read_back(mark, placement, "after a run that followed a SIGKILL")
@@ -539,6 +540,79 @@ class Test:
         finally:
             self.end_if_running("service")
             self.end_if_running("typed")
+
+    def held_vt(self, placement):
+        """A VT that a live program keeps in graphics mode is neither healed nor taken by a
+        run that names it (vt=1, as a service): that run ends with one line naming the
+        holder, and the holder's picture and muted keyboard stay. Once the holder is
+        killed, the next such run heals tty1, and SIGTERM gives it back with text."""
+        try:
+            self._held_vt(placement)
+        finally:
+            for run in ("holder", "refused", "after-holder"):
+                self.end_if_running(run)
+
+    def _held_vt(self, placement):
+        before = self.dump("tty1-before")
+        start = self.references["colors-start"]
+        self.launch("holder", "bevel-colors", "console")
+        self.wait_for_picture("holder-start", start, placement, ANYWHERE, 60, "holder")
+        holder = self.guest("echo ${pids[holder]}").split()[-1]
+        self.launch("refused", "bevel-colors", "console vt=1", how="launch_service")
+        status = self.finish("refused")
+        said = (self.work / "refused.err").read_text().strip()
+        want = (rf"/dev/tty1 is in graphics mode and held by pid {holder} \(bevel-colors\), which still runs: "
+                r"not taken")
+        if status != 1 or not re.search(want, said) or len(said.splitlines()) != 1:
+            raise Failure(f"held-vt: a run naming the held tty1 ended with status {status} and said: {said}")
+        if "unknown" not in self.keyboard_mode().lower():
+            raise Failure(f"held-vt: the refused run healed tty1 under its holder ({self.keyboard_mode()})")
+        self.wait_for_picture("holder-still", start, placement, ANYWHERE, 10, "holder")
+        self.guest("kill -KILL ${pids[holder]}")
+        self.finish("holder")
+        self.launch("after-holder", "bevel-colors", "console vt=1", how="launch_service")
+        self.wait_for_picture("after-holder-start", start, placement, ANYWHERE, 60, "after-holder")
+        said = (self.work / "after-holder.err").read_text()
+        if "was left in graphics mode by a program that ended without giving it back" not in said:
+            raise Failure(f"held-vt: the run after the holder was killed did not heal tty1: {said.strip()}")
+        self.guest("kill -TERM ${pids[after-holder]}")
+        status = self.finish("after-holder")
+        if status != 128 + signal.SIGTERM:
+            raise Failure(f"held-vt: SIGTERM ended the healing run with status {status}")
+        self.text_again(before, "after the run that healed the killed holder's tty1")
+        mode = self.keyboard_mode().lower()
+        if "unicode" not in mode and "xlate" not in mode:
+            raise Failure(f"held-vt: tty1's keyboard is left off after the healing run: {mode}")
+        say(f"a run naming tty1 held by a live program (pid {holder}) was refused in one line, status 1, tty1 "
+            "left to it; once that program was killed, the next run healed tty1 and gave it back with text")
+
+    def active_vt(self):
+        return self.guest("cat /sys/class/tty/tty0/active").strip()
+
+    def vt_back(self, placement):
+        """A run that names another VT (vt=2, as a service) shows it, and at its end the
+        VT that showed before (tty1) shows again, with its text."""
+        run = "on-tty2"
+        try:
+            before = self.dump("tty1-before")
+            self.launch(run, "bevel-colors", "console vt=2", how="launch_service")
+            self.wait_for_picture(f"{run}-start", self.references["colors-start"], placement, ANYWHERE, 60, run)
+            shown = self.active_vt()
+            if shown != "tty2":
+                raise Failure(f"vt-back: the run named tty2, but {shown} shows")
+            keys = Pointer(self.machine, placement, "tablet")
+            keys.replay(self.colors_first)
+            self.wait_for_picture(f"{run}-keys", self.references["colors-keys"], placement, ANYWHERE, 60, run)
+            keys.replay(self.colors_rest)
+            status = self.finish(run)
+            if status != 0:
+                raise Failure(f"vt-back: status {status}" + self.program_said(run))
+            self.poll_guest(lambda: self.active_vt() == "tty1", f"vt-back: {self.active_vt()} shows at the end, "
+                            "not tty1 again", 10)
+            self.text_again(before, "after a run on tty2")
+            say("a run naming tty2 showed it, and at its end tty1 showed again with its text")
+        finally:
+            self.end_if_running(run)
 
     def input_devices(self):
         _, out = self.machine.run("grep -c '^N: Name=.*Virtio' /proc/bus/input/devices")
@@ -767,6 +841,8 @@ class Test:
             ("signals", lambda: self.signals(exact)),
             ("sigkill", lambda: self.sigkill(exact)),
             ("service", lambda: self.as_service(exact)),
+            ("held-vt", lambda: self.held_vt(exact)),
+            ("vt-back", lambda: self.vt_back(exact)),
             ("card1", lambda: self.card1(exact)),
             ("no-input", lambda: self.no_input(exact)),
             ("lights", lambda: self.lights(exact)),
