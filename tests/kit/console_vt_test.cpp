@@ -373,11 +373,11 @@ class FakeProc {
   }
   // tty: the controlling terminal's tty minor (0: none); fds: where its files link.
   void add(int pid, int ppid, const std::string& command, int tty, const std::vector<std::string>& fds,
-           char state = 'S', const std::string& caught = "0000000000000000") {
+           char state = 'S', const std::string& caught = "0000000000000000", unsigned flags = 4194560) {
     const auto dir = root_ / std::to_string(pid);
     std::filesystem::create_directories(dir / "fd");
     std::ofstream(dir / "stat") << pid << " (" << command << ") " << state << " " << ppid << " " << pid << " " << pid
-                                << " " << (tty != 0 ? (4 << 8) | tty : 0) << " -1 4194560 0 0\n";
+                                << " " << (tty != 0 ? (4 << 8) | tty : 0) << " -1 " << flags << " 0 0\n";
     std::ofstream(dir / "status") << "Name:\t" << command << "\nSigBlk:\t0000000000000000\nSigCgt:\t" << caught << "\n";
     int n = 0;
     for (const std::string& target : fds) std::filesystem::create_symlink(target, dir / "fd" / std::to_string(n++));
@@ -419,6 +419,9 @@ TEST(ConsoleVt, TheHolderOfATerminalIsFoundInTheProcessTable) {
        [](FakeProc& p) { p.add(40, 1, "agetty", 1, {"/dev/tty1"}); }, SIGUSR1, Found::none, 0},
       {"open files not readable", [](FakeProc& p) { p.add(77, 1, "weston", 0, {}), p.hide_files(77); }, 0,
        Found::unknown, 77},
+      {"a kernel thread, whose files no user may look at",
+       [](FakeProc& p) { p.add(2, 0, "kthreadd", 0, {}, 'S', "0000000000000000", 0x208040), p.hide_files(2); }, 0,
+       Found::none, 0},
       {"not readable, but it cannot be the switching owner",
        [](FakeProc& p) { p.add(77, 1, "weston", 0, {}), p.hide_files(77); }, SIGUSR1, Found::none, 0},
       {"one not readable and one holding it: the holder",

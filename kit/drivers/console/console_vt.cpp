@@ -210,8 +210,10 @@ struct ProcStat {
   char state = '?';
   pid_t ppid = 0;
   unsigned tty = 0;  // the controlling terminal's device number, 0 for none
+  bool kernel = false;  // a kernel thread: it holds no files
   std::string command;
 };
+constexpr unsigned long long kKernelThread = 0x00200000;  // PF_KTHREAD of the stat's flags
 
 bool read_stat(const std::string& root, pid_t pid, ProcStat* out) {
   std::ifstream f(root + "/" + std::to_string(pid) + "/stat");
@@ -222,10 +224,12 @@ bool read_stat(const std::string& root, pid_t pid, ProcStat* out) {
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
   out->command = text.substr(open + 1, close - open - 1);
   std::istringstream rest(text.substr(close + 1));
-  long long ppid = 0, pgrp = 0, session = 0, tty = 0;
-  if (!(rest >> out->state >> ppid >> pgrp >> session >> tty)) return false;
+  long long ppid = 0, pgrp = 0, session = 0, tty = 0, tpgid = 0;
+  unsigned long long flags = 0;
+  if (!(rest >> out->state >> ppid >> pgrp >> session >> tty >> tpgid >> flags)) return false;
   out->ppid = pid_t(ppid);
   out->tty = unsigned(tty);
+  out->kernel = (flags & kKernelThread) != 0;
   return true;
 }
 
@@ -279,7 +283,7 @@ VtHolder find_vt_holder(const std::string& proc_root, int vt, int relsig, pid_t 
     const long pid = std::strtol(e->d_name, &end, 10);
     if (pid <= 0 || *end != '\0' || own.contains(pid_t(pid))) continue;
     ProcStat st;
-    if (!read_stat(proc_root, pid_t(pid), &st) || st.state == 'Z' || st.state == 'X') continue;
+    if (!read_stat(proc_root, pid_t(pid), &st) || st.state == 'Z' || st.state == 'X' || st.kernel) continue;
     if (relsig != 0 && !may_take_signal(proc_root, pid_t(pid), relsig)) continue;
     const bool controlling = st.tty != 0 && major(st.tty) == unsigned(kTtyMajor) && minor(st.tty) == unsigned(vt);
     bool holds = controlling;
