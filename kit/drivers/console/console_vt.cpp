@@ -275,7 +275,7 @@ VtHolder find_vt_holder(const std::string& proc_root, int vt, int relsig, pid_t 
   if (dir == nullptr) {
     // No process table to look at: nothing can be said of the owner.
     result.found = VtHolder::Found::unknown;
-    result.command = "no " + proc_root;
+    result.command = "no process table in " + proc_root;
     return result;
   }
   while (dirent* e = readdir(dir)) {
@@ -396,9 +396,9 @@ bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
     if (holder.found == VtHolder::Found::unknown) {
       // The safe side: a terminal that may be a live program's is left alone.
       refused_ = true;
+      const std::string why = holder.pid != 0 ? holder.describe() + "'s open files are not readable" : holder.command;
       *error = calls->name() + " is " + state + ", and whether the program that left it so has ended cannot be told (" +
-               holder.describe() + "'s open files are not readable): not taken (run as root, or name a free "
-               "terminal with vt=N)";
+               why + "): not taken (run as root, or name a free terminal with vt=N)";
       return false;
     }
     // Given back as a fresh console is: a dead state is no state to return to.
