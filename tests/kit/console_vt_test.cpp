@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 namespace {
 
 using bevel::kit::VtCalls;
+using bevel::kit::VtHolder;
 using bevel::kit::VtManners;
 
 // Writes one line a call to a pipe: write() only, as a signal handler may.
@@ -28,6 +33,24 @@ class Recorder final : public VtCalls {
  public:
   explicit Recorder(int fd, bool refuse_off = false, bool found_dead = false)
       : fd_(fd), refuse_off_(refuse_off), found_dead_(found_dead) {}
+  // Who holds the terminal, as VtCalls::holder would find.
+  VtHolder holder_found;
+  VtHolder holder(int relsig) override {
+    line("holder asked", relsig);
+    return holder_found;
+  }
+  // A terminal named with vt=N: its number, and what VT_GETSTATE answers, call by call
+  // (the last answer stays).
+  int shown = 0;
+  std::vector<vt_stat> states;
+  size_t next_state = 0;
+  int number() const override { return shown; }
+  bool show_when_taken() const override { return shown != 0; }
+  int get_state(vt_stat* state) override {
+    if (states.empty()) return -1;
+    *state = states[std::min(next_state++, states.size() - 1)];
+    return 0;
+  }
   int get_kd_mode(int* mode) override {
     *mode = found_dead_ ? KD_GRAPHICS : KD_TEXT;
     return 0;
@@ -249,13 +272,180 @@ TEST(ConsoleVt, ATerminalLeftDeadIsHealedAndNeverGivenBackDead) {
     VtManners m;
     std::string error;
     if (!m.take(std::make_unique<Recorder>(fd, false, true), &error)) _exit(100);
-    if (m.healed().empty()) _exit(21);
+    if (m.healed().find("by a program that ended without giving it back") == std::string::npos) _exit(21);
   });
-  // Text mode, the console's default keyboard mode (K_XLATE here), automatic switching.
-  std::vector<std::string> want = kTaken;
+  // Its owner looked for by the release signal it switched by (VT_PROCESS, 0 here);
+  // then text mode, the console's default keyboard mode (K_XLATE here), automatic
+  // switching.
+  std::vector<std::string> want = {"holder asked 0"};
+  want.insert(want.end(), kTaken.begin(), kTaken.end());
   for (const char* s : {"vt auto 0", "kb 1", "kd 0", "flush 0"}) want.push_back(s);
   EXPECT_EQ(o.calls, want);
   EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+}
+
+TEST(ConsoleVt, ATerminalLeftDeadByAProgramThatMayStillRunIsNotTaken) {
+  struct Case {
+    VtHolder holder;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{VtHolder::Found::alive, 812, "Xorg"}, "is in graphics mode and held by pid 812 (Xorg), which still runs: not taken"},
+      {{VtHolder::Found::unknown, 77, "weston"}, "cannot be told (pid 77 (weston)'s open files are not readable)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = in_child([&c](int fd) {
+      VtManners m;
+      auto calls = std::make_unique<Recorder>(fd, false, true);
+      calls->holder_found = c.holder;
+      std::string error;
+      if (m.take(std::move(calls), &error)) _exit(30);
+      if (!m.refused() || m.taken()) _exit(31);
+      if (error.find(c.says) == std::string::npos || error.find("the virtual terminal is") != 0) _exit(32);
+      // Nor given back at the end: nothing of it is touched.
+      m.give_back();
+    });
+    EXPECT_EQ(o.calls, std::vector<std::string>{"holder asked 0"}) << c.says;
+    EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << c.says << ": status " << o.status;
+  }
+  // A terminal in text mode is taken whoever holds it (a shell reads on it).
+  const Outcome o = in_child([](int fd) {
+    VtManners m;
+    auto calls = std::make_unique<Recorder>(fd);
+    calls->holder_found = {VtHolder::Found::alive, 5, "bash"};
+    std::string error;
+    if (!m.take(std::move(calls), &error) || m.refused()) _exit(33);
+  });
+  EXPECT_EQ(o.calls, taken_then_given_back());
+}
+
+vt_stat state(int active, std::initializer_list<int> open) {
+  vt_stat s{};
+  s.v_active = static_cast<unsigned short>(active);
+  s.v_state = 1;
+  for (int vt : open) s.v_state = static_cast<unsigned short>(s.v_state | (1u << vt));
+  return s;
+}
+
+TEST(ConsoleVt, ANamedTerminalIsShownAndTheOneBeforeShownAgainAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<vt_stat> states;  // at the take, at the end
+    bool by_signal;
+    std::vector<std::string> shown;  // the switches, at the take and at the end
+  };
+  const Case cases[] = {
+      {"back at the end", {state(2, {2, 5}), state(5, {2, 5})}, false, {"activate 5", "activate 2"}},
+      {"back when a signal ends it", {state(2, {2, 5}), state(5, {2, 5})}, true, {"activate 5", "activate 2"}},
+      {"the first terminal, never given up", {state(1, {}), state(5, {5})}, false, {"activate 5", "activate 1"}},
+      {"another shown meanwhile", {state(2, {2, 3, 5}), state(3, {2, 3, 5})}, false, {"activate 5"}},
+      {"the one before gone", {state(2, {2, 5}), state(5, {5})}, false, {"activate 5"}},
+      {"it showed already", {state(5, {2, 5})}, false, {"activate 5"}},
+      {"which shows not known", {}, false, {"activate 5"}},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = in_child([&c](int fd) {
+      signal(SIGTERM, SIG_DFL);
+      static VtManners m;
+      auto calls = std::make_unique<Recorder>(fd);
+      calls->shown = 5;
+      calls->states = c.states;
+      std::string error;
+      if (!m.take(std::move(calls), &error)) _exit(100);
+      if (c.by_signal) raise(SIGTERM);
+      m.give_back();
+    });
+    std::vector<std::string> want = {c.shown[0]};
+    want.insert(want.end(), kTaken.begin(), kTaken.end());
+    want.insert(want.end(), kGivenBack.begin(), kGivenBack.end());
+    want.insert(want.end(), c.shown.begin() + 1, c.shown.end());
+    EXPECT_EQ(o.calls, want) << c.what;
+    EXPECT_EQ(WIFSIGNALED(o.status), c.by_signal) << c.what;
+  }
+}
+
+// A process table as /proc lays it out, for the holder's search.
+class FakeProc {
+ public:
+  FakeProc() : root_(std::filesystem::path(BEVEL_TEST_TMP) / "proc") {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  // tty: the controlling terminal's tty minor (0: none); fds: where its files link.
+  void add(int pid, int ppid, const std::string& command, int tty, const std::vector<std::string>& fds,
+           char state = 'S', const std::string& caught = "0000000000000000", unsigned flags = 4194560) {
+    const auto dir = root_ / std::to_string(pid);
+    std::filesystem::create_directories(dir / "fd");
+    std::ofstream(dir / "stat") << pid << " (" << command << ") " << state << " " << ppid << " " << pid << " " << pid
+                                << " " << (tty != 0 ? (4 << 8) | tty : 0) << " -1 " << flags << " 0 0\n";
+    std::ofstream(dir / "status") << "Name:\t" << command << "\nSigBlk:\t0000000000000000\nSigCgt:\t" << caught << "\n";
+    int n = 0;
+    for (const std::string& target : fds) std::filesystem::create_symlink(target, dir / "fd" / std::to_string(n++));
+  }
+  // Its open files cannot be looked at (as another user's, to a user).
+  void hide_files(int pid) {
+    const auto fd = root_ / std::to_string(pid) / "fd";
+    std::filesystem::remove_all(fd);
+    std::ofstream(fd) << "";
+  }
+  std::string root() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+TEST(ConsoleVt, TheHolderOfATerminalIsFoundInTheProcessTable) {
+  using Found = VtHolder::Found;
+  constexpr int kSelf = 300;
+  const std::string usr1 = "0000000000000200";  // SIGUSR1 (10) caught
+  struct Case {
+    const char* what;
+    std::function<void(FakeProc&)> extra;
+    int relsig;
+    Found found;
+    int pid;
+  };
+  const Case cases[] = {
+      {"no one else", [](FakeProc&) {}, 0, Found::none, 0},
+      {"a display server with it open", [](FakeProc& p) { p.add(812, 1, "Xorg", 0, {"/dev/null", "/dev/tty1"}); }, 0,
+       Found::alive, 812},
+      {"a program with it as its controlling terminal", [](FakeProc& p) { p.add(90, 1, "kiosk", 1, {}); }, 0,
+       Found::alive, 90},
+      {"another terminal held", [](FakeProc& p) { p.add(812, 1, "Xorg", 2, {"/dev/tty2"}); }, 0, Found::none, 0},
+      {"an ended process", [](FakeProc& p) { p.add(812, 1, "Xorg", 1, {}, 'Z'); }, 0, Found::none, 0},
+      {"switching by SIGUSR1, which it catches",
+       [usr1](FakeProc& p) { p.add(812, 1, "Xorg", 0, {"/dev/tty1"}, 'S', usr1); }, SIGUSR1, Found::alive, 812},
+      {"switching by SIGUSR1, which it does not take (a getty)",
+       [](FakeProc& p) { p.add(40, 1, "agetty", 1, {"/dev/tty1"}); }, SIGUSR1, Found::none, 0},
+      {"open files not readable", [](FakeProc& p) { p.add(77, 1, "weston", 0, {}), p.hide_files(77); }, 0,
+       Found::unknown, 77},
+      {"a kernel thread, whose files no user may look at",
+       [](FakeProc& p) { p.add(2, 0, "kthreadd", 0, {}, 'S', "0000000000000000", 0x208040), p.hide_files(2); }, 0,
+       Found::none, 0},
+      {"not readable, but it cannot be the switching owner",
+       [](FakeProc& p) { p.add(77, 1, "weston", 0, {}), p.hide_files(77); }, SIGUSR1, Found::none, 0},
+      {"one not readable and one holding it: the holder",
+       [](FakeProc& p) { p.add(70, 1, "cron", 0, {}), p.hide_files(70), p.add(812, 1, "Xorg", 0, {"/dev/tty1"}); }, 0,
+       Found::alive, 812},
+      {"a command with spaces and parentheses", [](FakeProc& p) { p.add(812, 1, "my (x) server", 1, {}); }, 0,
+       Found::alive, 812},
+  };
+  for (const Case& c : cases) {
+    FakeProc proc;
+    // This process, the shell that started it from the terminal, and init: passed over.
+    proc.add(1, 0, "init", 0, {"/dev/console"});
+    proc.add(200, 1, "bash", 1, {"/dev/tty1", "/dev/tty1"});
+    proc.add(kSelf, 200, "bevel-demo", 1, {"/dev/tty1"});
+    c.extra(proc);
+    const VtHolder h = bevel::kit::find_vt_holder(proc.root(), 1, c.relsig, kSelf);
+    EXPECT_EQ(h.found, c.found) << c.what;
+    EXPECT_EQ(h.pid, c.pid) << c.what;
+  }
+  FakeProc proc;
+  proc.add(812, 1, "my (x) server", 1, {});
+  EXPECT_EQ(bevel::kit::find_vt_holder(proc.root(), 1, 0, kSelf).describe(), "pid 812 (my (x) server)");
+  // No process table at all: nothing can be told.
+  EXPECT_EQ(bevel::kit::find_vt_holder(proc.root() + "/none", 1, 0, kSelf).found, Found::unknown);
 }
 
 TEST(ConsoleVt, WhatCountsAsLeftDead) {

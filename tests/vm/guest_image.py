@@ -61,7 +61,7 @@ MESA_PACKAGES = {"libgl1", "libglx-mesa0", "libegl1", "libegl-mesa0", "libgl1-me
 # otherwise call a modprobe the initramfs does not have.
 GUEST_MODULES = [
     "crc32c_generic", "virtio_pci", "virtio_blk", "ext4", "9pnet_virtio", "9p",
-    "virtio_input", "evdev", "virtio_gpu",
+    "virtio_input", "evdev", "virtio_gpu", "uinput",
 ]
 
 

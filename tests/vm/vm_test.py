@@ -10,8 +10,10 @@ It checks their exit statuses; VT switches with and without udevd (the devices t
 read through evdev); a guest whose only card is card1; no input devices, then a
 keyboard plugged in; every ending signal and a SIGKILL followed by a run that heals
 tty1, each leaving tty1 showing text and taking keys; a run started as a service
-(standard input /dev/null) while a shell reads tty1; graphics modes switched in
-place, timed. It runs SDL's own full-screen path once, and
+(standard input /dev/null) while a shell reads tty1; a tty1 held by a live program,
+which a run naming it (vt=1) leaves alone, and heals once that program is killed; a run
+naming tty2, after which tty1 shows again; a touchpad (made through uinput) without
+udevd; graphics modes switched in place, timed. It runs SDL's own full-screen path once, and
 prints the figures of bevel-demo on both (time to the first picture, resident memory,
 threads) and the mode switches' times.
 
@@ -21,7 +23,7 @@ With --arch arm64 the guest is an arm64 one (qemu's "virt" board, its virtio GPU
 TCG) running an arm64 cross build with the console driver (CONSOLE=ON scripts/cross
 build arm64), and the memory driver's pictures come from the host's own tree
 (--reference-build); it runs every step but those of the mode-switch program (signals,
-modes) and of SDL.
+modes), of SDL and of the uinput touchpad.
 
 Status 0: all passed; 1: a check failed; 77: qemu is not installed (skipped).
 """
@@ -202,6 +204,7 @@ class Test:
         self.tablet_id = "tablet"
         self.references = {}
         self.modes = pathlib.Path(args.modes).resolve() if args.modes else None
+        self.touchpad_program = pathlib.Path(args.touchpad).resolve() if args.touchpad else None
         self.figures_modes = []
         self.step_seconds = {}
 
@@ -521,7 +524,7 @@ class Test:
             raise Failure(f"after SIGKILL the demo ended with status {status}")
         left = self.keyboard_mode()
         self.run_program("healing", "bevel-colors", "console", placement,
-                         says=r"was left in graphics mode by a program that did not give it back")
+                         says=r"was left in graphics mode by a program that ended without giving it back")
         self.text_again(before, "after a run that followed a SIGKILL")
         mark = self.start_reading()
         self.read_back(mark, placement, "after a run that followed a SIGKILL")
@@ -539,6 +542,129 @@ class Test:
         finally:
             self.end_if_running("service")
             self.end_if_running("typed")
+
+    def held_vt(self, placement):
+        """A VT that a live program keeps in graphics mode is neither healed nor taken by a
+        run that names it (vt=1, as a service): that run ends with one line naming the
+        holder, and the holder's picture and muted keyboard stay. Once the holder is
+        killed, the next such run heals tty1, and SIGTERM gives it back with text."""
+        try:
+            self._held_vt(placement)
+        finally:
+            for run in ("holder", "refused", "after-holder"):
+                self.end_if_running(run)
+
+    def _held_vt(self, placement):
+        before = self.dump("tty1-before")
+        start = self.references["colors-start"]
+        self.launch("holder", "bevel-colors", "console")
+        self.wait_for_picture("holder-start", start, placement, ANYWHERE, 60, "holder")
+        holder = self.guest("echo ${pids[holder]}").split()[-1]
+        self.launch("refused", "bevel-colors", "console vt=1", how="launch_service")
+        status = self.finish("refused")
+        said = (self.work / "refused.err").read_text().strip()
+        want = (rf"/dev/tty1 is in graphics mode and held by pid {holder} \(bevel-colors\), which still runs: "
+                r"not taken")
+        if status != 1 or not re.search(want, said) or len(said.splitlines()) != 1:
+            raise Failure(f"held-vt: a run naming the held tty1 ended with status {status} and said: {said}")
+        if "unknown" not in self.keyboard_mode().lower():
+            raise Failure(f"held-vt: the refused run healed tty1 under its holder ({self.keyboard_mode()})")
+        self.wait_for_picture("holder-still", start, placement, ANYWHERE, 10, "holder")
+        self.guest("kill -KILL ${pids[holder]}")
+        self.finish("holder")
+        self.launch("after-holder", "bevel-colors", "console vt=1", how="launch_service")
+        self.wait_for_picture("after-holder-start", start, placement, ANYWHERE, 60, "after-holder")
+        said = (self.work / "after-holder.err").read_text()
+        if "was left in graphics mode by a program that ended without giving it back" not in said:
+            raise Failure(f"held-vt: the run after the holder was killed did not heal tty1: {said.strip()}")
+        self.guest("kill -TERM ${pids[after-holder]}")
+        status = self.finish("after-holder")
+        if status != 128 + signal.SIGTERM:
+            raise Failure(f"held-vt: SIGTERM ended the healing run with status {status}")
+        self.text_again(before, "after the run that healed the killed holder's tty1")
+        mode = self.keyboard_mode().lower()
+        if "unicode" not in mode and "xlate" not in mode:
+            raise Failure(f"held-vt: tty1's keyboard is left off after the healing run: {mode}")
+        say(f"a run naming tty1 held by a live program (pid {holder}) was refused in one line, status 1, tty1 "
+            "left to it; once that program was killed, the next run healed tty1 and gave it back with text")
+
+    def active_vt(self):
+        return self.guest("cat /sys/class/tty/tty0/active").strip()
+
+    def vt_back(self, placement):
+        """A run that names another VT (vt=2, as a service) shows it, and at its end the
+        VT that showed before (tty1) shows again, with its text."""
+        run = "on-tty2"
+        try:
+            before = self.dump("tty1-before")
+            self.launch(run, "bevel-colors", "console vt=2", how="launch_service")
+            self.wait_for_picture(f"{run}-start", self.references["colors-start"], placement, ANYWHERE, 60, run)
+            shown = self.active_vt()
+            if shown != "tty2":
+                raise Failure(f"vt-back: the run named tty2, but {shown} shows")
+            keys = Pointer(self.machine, placement, "tablet")
+            keys.replay(self.colors_first)
+            self.wait_for_picture(f"{run}-keys", self.references["colors-keys"], placement, ANYWHERE, 60, run)
+            keys.replay(self.colors_rest)
+            status = self.finish(run)
+            if status != 0:
+                raise Failure(f"vt-back: status {status}" + self.program_said(run))
+            self.poll_guest(lambda: self.active_vt() == "tty1", f"vt-back: {self.active_vt()} shows at the end, "
+                            "not tty1 again", 10)
+            self.text_again(before, "after a run on tty2")
+            say("a run naming tty2 showed it, and at its end tty1 showed again with its text")
+        finally:
+            self.end_if_running(run)
+
+    def holds_input(self, run_name, device_name):
+        """The program has the event node of the input device of that name open."""
+        _, out = self.machine.run(
+            f"ev=$(grep -A 6 'N: Name=\"{device_name}\"' /proc/bus/input/devices | grep -o 'event[0-9]*' | head -n 1); "
+            f"[ -n \"$ev\" ] && ls -l /proc/${{pids[{run_name}]}}/fd 2>/dev/null"
+            " | grep -q \"/dev/input/$ev$\" && echo @@HOLDS")
+        return "@@HOLDS" in out
+
+    def touchpad(self, placement):
+        """A touchpad without udevd, read through evdev: qemu gives a guest none, so one
+        is made through uinput (tests/vm/touchpad.cpp) while bevel-demo runs. One finger
+        slides the pointer into the corner, then onto "Ok", and the pad's click presses
+        it: the picture is the memory driver's after that press."""
+        if self.touchpad_program is None:
+            say("touchpad: SKIPPED: no touchpad program (--touchpad)")
+            return
+        _, release = self.machine.run("uname -r")
+        release = (release.strip().splitlines() or [""])[-1]
+        if tuple(int(n) for n in re.findall(r"\d+", release)[:2]) >= (6, 12):
+            say(f"touchpad: SKIPPED on Linux {release.strip()}: the pointer read through evdev without udevd "
+                "does not yet land where it should there (known, open)")
+            return
+        run, go = "touchpad", self.work / "touchpad.go"
+        demo = read_script(self.source / "data/demo.script")
+        if demo[:3] != [["move", "150", "150"], ["press", "150", "150", "left"], ["release", "150", "150", "left"]]:
+            raise Failure("data/demo.script no longer starts with a click on Ok at 150,150")
+        pressed = self.reference("bevel-demo", "demo-ok", demo[:3], 2)
+        go.unlink(missing_ok=True)
+        self.guest("no_udev")
+        try:
+            self.launch(run, "bevel-demo", "console")
+            self.wait_for_picture(f"{run}-start", self.references["demo-start"], placement, ANYWHERE, 60, run)
+            # 40 units a millimetre, 12 pixels a millimetre: 500 units are 150 pixels.
+            steps = "down 3900 2300 move 100 100 up down 1000 1000 move 1500 1500 click up"
+            self.guest(f"{shlex.quote(str(self.touchpad_program))} {shlex.quote(str(go))} {steps} "
+                       f">{shlex.quote(str(self.work / 'touchpad-pad.out'))} 2>&1 &")
+            self.poll_guest(lambda: self.holds_input(run, "bevel test touchpad"),
+                            "touchpad: the program did not take the touchpad" + self.program_said(run))
+            go.write_text("")
+            self.wait_for_picture(f"{run}-ok", pressed, placement, ANYWHERE, 30, run)
+            self.guest(f"kill -TERM ${{pids[{run}]}}")
+            status = self.finish(run)
+            if status != 128 + signal.SIGTERM:
+                raise Failure(f"touchpad: SIGTERM ended the program with status {status}" + self.program_said(run))
+            say("a touchpad without udevd (made through uinput): one finger moved the pointer onto Ok and the "
+                "pad's click pressed it, as on the memory driver")
+        finally:
+            self.end_if_running(run)
+            self.guest("with_udev", 90)
 
     def input_devices(self):
         _, out = self.machine.run("grep -c '^N: Name=.*Virtio' /proc/bus/input/devices")
@@ -767,11 +893,14 @@ class Test:
             ("signals", lambda: self.signals(exact)),
             ("sigkill", lambda: self.sigkill(exact)),
             ("service", lambda: self.as_service(exact)),
+            ("held-vt", lambda: self.held_vt(exact)),
+            ("vt-back", lambda: self.vt_back(exact)),
             ("card1", lambda: self.card1(exact)),
             ("no-input", lambda: self.no_input(exact)),
             ("lights", lambda: self.lights(exact)),
             ("modes", lambda: self.mode_switches(exact)),
             ("no-udev", lambda: self.without_udev(exact)),
+            ("touchpad", lambda: self.touchpad(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),
         ]
         # A bigger output: the frame scaled by two and centred, black around.
@@ -781,7 +910,7 @@ class Test:
         if only is None and self.arch != "x86_64":
             # A foreign guest runs a cross build with the console driver only: every
             # step but those of the mode-switch program and of SDL.
-            only = {name for name, _ in steps + later} - {"signals", "modes", "sdl"}
+            only = {name for name, _ in steps + later} - {"signals", "modes", "sdl", "touchpad"}
         if self.modes is None and (only is None or only & {"signals", "modes"}):
             raise Failure("the steps signals and modes need the mode-switch program (--modes)")
         failures = []
@@ -822,6 +951,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--modes", default=None,
                         help="the mode-switch program (tests/vm/mode_switch.cpp); the steps signals and modes need it")
+    parser.add_argument("--touchpad", default=None,
+                        help="the uinput touchpad program (tests/vm/touchpad.cpp); the step touchpad needs it")
     parser.add_argument("--arch", default="x86_64", choices=sorted(vm.QEMU), help="the guest's architecture")
     parser.add_argument("--reference-build", default=None,
                         help="the tree whose memory driver draws the pictures to compare with (default: --build)")

@@ -124,7 +124,7 @@ class ConsoleDriver final : public Driver {
       return true;
     }
     timing_ = Timing{ms_since_start(), now_ms()};
-    take_vt();
+    if (!take_vt(error)) return false;
     if (!kms_.open(options_.output, error)) {
       vt_.give_back();
       return false;
@@ -303,15 +303,22 @@ class ConsoleDriver final : public Driver {
 
   // The virtual terminal under the picture: graphics mode, its keyboard muted.
   // Without it the picture still shows, but what is typed also reaches the
-  // terminal's own program (a shell, a login prompt): one line says so.
-  void take_vt() {
+  // terminal's own program (a shell, a login prompt): one line says so. A terminal
+  // another program that still runs keeps in graphics mode is not taken, and the
+  // display is not opened: false with *error.
+  bool take_vt(std::string* error) {
     std::string why;
     auto vt = open_vt(options_.vt, &why);
     if (vt != nullptr && vt_.take(std::move(vt), &why)) {
       if (!vt_.healed().empty()) say(vt_.healed());
-      return;
+      return true;
+    }
+    if (vt_.refused()) {
+      *error = why;
+      return false;
     }
     say("no virtual terminal taken (" + why + "): what is typed also reaches the console under the picture");
+    return true;
   }
 
   // The keymap, once the first picture shows (compiling it takes longer than showing
@@ -483,6 +490,9 @@ class ConsoleDriver final : public Driver {
         break;
       case VtManners::Request::acquire:
         vt_.acknowledge_acquire();
+        // The terminal named with vt=N coming to show after it was taken: nothing was
+        // let go.
+        if (active_) break;
         // The devices first: the picture shows as soon as the display is back, and a
         // person may type at once.
         input_.resume();

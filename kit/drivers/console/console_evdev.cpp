@@ -1,5 +1,6 @@
 // The console driver's input devices through libevdev.
 #include "kit/drivers/console/console_evdev.h"
+#include "kit/drivers/console/console_touchpad.h"
 
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
@@ -124,7 +125,9 @@ std::unique_ptr<EvdevDevice> EvdevDevice::open(const std::string& path, int* err
   t.multitouch_only = !single && multi;
   t.pen = t.absolute && has(EV_KEY, BTN_TOOL_PEN);
   // A touchpad (an indirect device) moves a pointer: not a screen to touch.
-  const bool touchpad = has(EV_KEY, BTN_TOOL_FINGER) && !libevdev_has_property(dev, INPUT_PROP_DIRECT);
+  TouchpadTraits pad;
+  const bool read_as_touchpad = touchpad_traits(dev, &pad);
+  const bool touchpad = read_as_touchpad || (has(EV_KEY, BTN_TOOL_FINGER) && !libevdev_has_property(dev, INPUT_PROP_DIRECT));
   t.touch = t.absolute && !t.pen && has(EV_KEY, BTN_TOUCH) && !touchpad;
   t.keyboard = has(EV_KEY, KEY_A) && has(EV_KEY, KEY_Z);
   t.pointer = (t.relative && has(EV_KEY, BTN_LEFT)) || (t.absolute && !touchpad && (has(EV_KEY, BTN_LEFT) || t.touch || t.pen));
@@ -134,14 +137,20 @@ std::unique_ptr<EvdevDevice> EvdevDevice::open(const std::string& path, int* err
     if (x != nullptr) t.min_x = x->minimum, t.max_x = x->maximum;
     if (y != nullptr) t.min_y = y->minimum, t.max_y = y->maximum;
   }
+  t.pointer = t.pointer || read_as_touchpad;
   if (!t.pointer && !t.keyboard) {
     // A power button, a lid switch, a joystick: nothing of the kit's.
     libevdev_free(dev);
     ::close(fd_ro);
     return nullptr;
   }
-  return std::unique_ptr<EvdevDevice>(new EvdevDevice(fd_ro, path, dev, t));
+  std::unique_ptr<EvdevDevice> device(new EvdevDevice(fd_ro, path, dev, t));
+  if (read_as_touchpad) device->touchpad_ = std::make_unique<TouchpadTranslator>(pad);
+  return device;
 }
+
+EvdevDevice::EvdevDevice(int fd, std::string path, libevdev* dev, const EvdevTraits& traits)
+    : fd_(fd), path_(std::move(path)), dev_(dev), traits_(traits), translator_(traits) {}
 
 EvdevDevice::~EvdevDevice() {
   libevdev_free(dev_);
@@ -162,9 +171,15 @@ bool EvdevDevice::read(std::vector<InputEvent>* out) {
     if (r == LIBEVDEV_READ_STATUS_SYNC) {
       // The kernel dropped events: what went on meanwhile is caught up as a state.
       if (flags == LIBEVDEV_READ_FLAG_NORMAL) translator_.reset();
+      if (flags == LIBEVDEV_READ_FLAG_NORMAL && touchpad_ != nullptr) touchpad_->reset();
       flags = LIBEVDEV_READ_FLAG_SYNC;
     }
-    translator_.feed(RawEvent{ev.type, ev.code, ev.value, ms(ev)}, out);
+    const RawEvent raw{ev.type, ev.code, ev.value, ms(ev)};
+    if (touchpad_ != nullptr) {
+      touchpad_->feed(raw, out);
+    } else {
+      translator_.feed(raw, out);
+    }
   }
 }
 

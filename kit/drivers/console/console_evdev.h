@@ -1,7 +1,8 @@
 // The console driver's input devices read straight through evdev (libevdev), for the
 // devices libinput will not take: on a board without udevd nothing describes them
 // to libinput. Mice, absolute pointers (a virtual machine's tablet), touchscreens,
-// pens and keyboards, turned into the same plain records as libinput's.
+// pens and keyboards, turned into the same plain records as libinput's; touchpads
+// through console_touchpad.h.
 //
 // The translation from evdev events is pure (EvdevTranslator), so it is tested
 // without a device.
@@ -17,6 +18,8 @@
 struct libevdev;
 
 namespace bevel::kit {
+
+class TouchpadTranslator;
 
 // One evdev event as the kernel sends it (struct input_event), time in milliseconds.
 struct RawEvent {
@@ -83,13 +86,13 @@ class EvdevDevice {
   void set_leds(bool caps, bool num, bool scroll);
 
  private:
-  EvdevDevice(int fd, std::string path, libevdev* dev, const EvdevTraits& traits)
-      : fd_(fd), path_(std::move(path)), dev_(dev), traits_(traits), translator_(traits) {}
+  EvdevDevice(int fd, std::string path, libevdev* dev, const EvdevTraits& traits);
   int fd_;
   std::string path_;
   libevdev* dev_;
   EvdevTraits traits_;
   EvdevTranslator translator_;
+  std::unique_ptr<TouchpadTranslator> touchpad_;  // a touchpad's (console_touchpad.h), else null
 };
 
 }  // namespace bevel::kit

@@ -10,10 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace bevel::kit {
 namespace {
@@ -24,7 +29,10 @@ constexpr int kSignals = _NSIG;  // signal numbers are below it
 
 class TtyCalls final : public VtCalls {
  public:
-  TtyCalls(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  TtyCalls(int fd, std::string name, bool show = false) : fd_(fd), name_(std::move(name)), show_(show) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kTtyMajor) number_ = int(minor(st.st_rdev));
+  }
   ~TtyCalls() override { ::close(fd_); }
   int get_kd_mode(int* mode) override { return ioctl(fd_, KDGETMODE, mode); }
   int set_kd_mode(int mode) override { return ioctl(fd_, KDSETMODE, mode); }
@@ -35,11 +43,16 @@ class TtyCalls final : public VtCalls {
   int release_display(int answer) override { return ioctl(fd_, VT_RELDISP, answer); }
   int activate(int vt) override { return ioctl(fd_, VT_ACTIVATE, vt); }
   int flush_input() override { return tcflush(fd_, TCIFLUSH); }
+  int get_state(vt_stat* state) override { return ioctl(fd_, VT_GETSTATE, state); }
+  int number() const override { return number_; }
+  bool show_when_taken() const override { return show_; }
   std::string name() const override { return name_; }
 
  private:
   int fd_;
   std::string name_;
+  bool show_;
+  int number_ = 0;
 };
 
 // Whether the default action of `sig` ends the process (with or without a core).
@@ -63,6 +76,8 @@ struct Saved {
   int kd_mode = KD_TEXT;
   int kb_mode = K_XLATE;
   vt_mode vt{};
+  int shown = 0;         // the terminal shown when taken (vt=N), else 0
+  int shown_before = 0;  // the one that showed before, to show again; else 0
   struct sigaction old[kSignals] = {};  // what each signal did before
   bool ours[kSignals] = {};             // the driver's handler was set for it
   int wake_fd = -1;
@@ -81,6 +96,15 @@ void restore_terminal() {
   calls->set_kb_mode(g_saved.kb_mode);
   calls->set_kd_mode(g_saved.kd_mode);
   calls->flush_input();
+  // The terminal that showed before the run shows again, unless another has been
+  // shown since, or it has gone. VT_GETSTATE knows terminals 1..15 (open ones); the
+  // first is never given up, and one above 15 is taken to be still there.
+  const int before = g_saved.shown_before;
+  vt_stat state{};
+  if (before > 0 && calls->get_state(&state) == 0 && state.v_active == g_saved.shown &&
+      (before == 1 || before > 15 || (state.v_state & (1u << before)) != 0)) {
+    calls->activate(before);
+  }
 }
 
 bool is_handler(const struct sigaction& a) { return a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN; }
@@ -165,7 +189,7 @@ std::string open_failure(const std::string& path, int err) {
   return line;
 }
 
-std::unique_ptr<VtCalls> open_numbered(int vt, std::string* error) {
+std::unique_ptr<VtCalls> open_numbered(int vt, std::string* error, bool show = false) {
   const std::string path = "/dev/tty" + std::to_string(vt);
   // Not as the controlling terminal: a service keeps the session it has.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -178,10 +202,119 @@ std::unique_ptr<VtCalls> open_numbered(int vt, std::string* error) {
     *error = path + " is not a virtual terminal";
     return nullptr;
   }
-  return std::make_unique<TtyCalls>(fd, path);
+  return std::make_unique<TtyCalls>(fd, path, show);
+}
+
+// The parts of /proc/PID/stat a holder is looked for by.
+struct ProcStat {
+  char state = '?';
+  pid_t ppid = 0;
+  unsigned tty = 0;  // the controlling terminal's device number, 0 for none
+  bool kernel = false;  // a kernel thread: it holds no files
+  std::string command;
+};
+constexpr unsigned long long kKernelThread = 0x00200000;  // PF_KTHREAD of the stat's flags
+
+bool read_stat(const std::string& root, pid_t pid, ProcStat* out) {
+  std::ifstream f(root + "/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // "PID (COMMAND) STATE PPID PGRP SESSION TTY_NR ...": the command may hold spaces
+  // and parentheses, so it ends at the last ')'.
+  const size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  out->command = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  long long ppid = 0, pgrp = 0, session = 0, tty = 0, tpgid = 0;
+  unsigned long long flags = 0;
+  if (!(rest >> out->state >> ppid >> pgrp >> session >> tty >> tpgid >> flags)) return false;
+  out->ppid = pid_t(ppid);
+  out->tty = unsigned(tty);
+  out->kernel = (flags & kKernelThread) != 0;
+  return true;
+}
+
+// Whether a process catches or blocks `sig` (SigCgt, SigBlk of /proc/PID/status);
+// true when that cannot be read.
+bool may_take_signal(const std::string& root, pid_t pid, int sig) {
+  std::ifstream f(root + "/" + std::to_string(pid) + "/status");
+  if (!f) return true;
+  bool seen = false, takes = false;
+  for (std::string line; std::getline(f, line);) {
+    if (!line.starts_with("SigCgt:") && !line.starts_with("SigBlk:")) continue;
+    seen = true;
+    const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    if (sig >= 1 && sig <= 64 && ((mask >> (sig - 1)) & 1) != 0) takes = true;
+  }
+  return !seen || takes;
+}
+
+// Whether an open file, named by its link under /proc/PID/fd, is the terminal.
+bool is_terminal(const std::string& link, int vt) {
+  char target[256];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n > 0 && std::string(target, size_t(n)) == "/dev/tty" + std::to_string(vt)) return true;
+  struct stat st;
+  return stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(kTtyMajor, vt);
 }
 
 }  // namespace
+
+std::string VtHolder::describe() const { return "pid " + std::to_string(pid) + " (" + command + ")"; }
+
+VtHolder find_vt_holder(const std::string& proc_root, int vt, int relsig, pid_t self) {
+  VtHolder result;
+  if (vt < 1 || vt > kMaxVt) return result;
+  // The process and its ancestors: the shell that started it, and init.
+  std::set<pid_t> own;
+  for (pid_t p = self; p > 0 && own.insert(p).second;) {
+    ProcStat st;
+    if (!read_stat(proc_root, p, &st)) break;
+    p = st.ppid;
+  }
+  DIR* dir = opendir(proc_root.c_str());
+  if (dir == nullptr) {
+    // No process table to look at: nothing can be said of the owner.
+    result.found = VtHolder::Found::unknown;
+    result.command = "no process table in " + proc_root;
+    return result;
+  }
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || own.contains(pid_t(pid))) continue;
+    ProcStat st;
+    if (!read_stat(proc_root, pid_t(pid), &st) || st.state == 'Z' || st.state == 'X' || st.kernel) continue;
+    if (relsig != 0 && !may_take_signal(proc_root, pid_t(pid), relsig)) continue;
+    const bool controlling = st.tty != 0 && major(st.tty) == unsigned(kTtyMajor) && minor(st.tty) == unsigned(vt);
+    bool holds = controlling;
+    const std::string fds = proc_root + "/" + e->d_name + "/fd";
+    if (!holds) {
+      DIR* open_files = opendir(fds.c_str());
+      if (open_files == nullptr) {
+        // Gone meanwhile, or not to be looked into (EACCES: another user's process).
+        if (errno != ENOENT && errno != ESRCH && result.found == VtHolder::Found::none) {
+          result = VtHolder{VtHolder::Found::unknown, pid_t(pid), st.command};
+        }
+        continue;
+      }
+      while (dirent* f = readdir(open_files)) {
+        if (f->d_name[0] != '.' && is_terminal(fds + "/" + f->d_name, vt)) {
+          holds = true;
+          break;
+        }
+      }
+      closedir(open_files);
+    }
+    if (holds) {
+      result = VtHolder{VtHolder::Found::alive, pid_t(pid), st.command};
+      break;
+    }
+  }
+  closedir(dir);
+  return result;
+}
+
+VtHolder VtCalls::holder(int relsig) { return find_vt_holder("/proc", number(), relsig, getpid()); }
 
 int VtCalls::default_kb_mode() {
   int utf8 = 1;  // the kernel's default
@@ -198,12 +331,8 @@ std::unique_ptr<VtCalls> open_vt(int vt, std::string* error) {
       *error = "no virtual terminal " + std::to_string(vt) + " (1 to " + std::to_string(kMaxVt) + ")";
       return nullptr;
     }
-    auto calls = open_numbered(vt, error);
-    if (calls == nullptr) return nullptr;
-    // The picture shows on the terminal that shows. Not waited for: a terminal whose
-    // program does not let go would keep the switch waiting for ever.
-    calls->activate(vt);
-    return calls;
+    // Shown once taken (VtManners::take): the picture shows on the terminal that shows.
+    return open_numbered(vt, error, true);
   }
   for (int fd = 0; fd <= 2; ++fd) {
     if (!is_vt(fd)) continue;
@@ -238,6 +367,7 @@ int VtManners::acquire_signal() { return SIGRTMAX; }
 
 bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
   give_back();
+  refused_ = false;
   if (!g_given_back.load()) {
     *error = "the virtual terminal is already held";
     return false;
@@ -250,9 +380,30 @@ bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
   }
   healed_.clear();
   if (left_dead(s.kd_mode, s.kb_mode, s.vt)) {
+    const char* state = s.kd_mode != KD_TEXT   ? "in graphics mode"
+                        : s.kb_mode == K_OFF    ? "with its keyboard off"
+                        : s.kb_mode != K_XLATE && s.kb_mode != K_UNICODE ? "with its keyboard in raw mode"
+                                                : "under a program's switching control";
+    const VtHolder holder = calls->holder(s.vt.mode == VT_PROCESS ? s.vt.relsig : 0);
+    if (holder.found == VtHolder::Found::alive) {
+      // A display server, or another run: taking it over would wreck its display and
+      // hand its keys to the text console.
+      refused_ = true;
+      *error = calls->name() + " is " + state + " and held by " + holder.describe() +
+               ", which still runs: not taken (end that program, or name a free terminal with vt=N)";
+      return false;
+    }
+    if (holder.found == VtHolder::Found::unknown) {
+      // The safe side: a terminal that may be a live program's is left alone.
+      refused_ = true;
+      const std::string why = holder.pid != 0 ? holder.describe() + "'s open files are not readable" : holder.command;
+      *error = calls->name() + " is " + state + ", and whether the program that left it so has ended cannot be told (" +
+               why + "): not taken (run as root, or name a free terminal with vt=N)";
+      return false;
+    }
     // Given back as a fresh console is: a dead state is no state to return to.
-    healed_ = calls->name() + " was left " + (s.kd_mode != KD_TEXT ? "in graphics mode" : "with its keyboard off") +
-              " by a program that did not give it back: it is given back in text mode, with its keyboard";
+    healed_ = calls->name() + " was left " + state +
+              " by a program that ended without giving it back: it is given back in text mode, with its keyboard";
     s.kd_mode = KD_TEXT;
     s.kb_mode = calls->default_kb_mode();
     s.vt = vt_mode{};
@@ -289,7 +440,16 @@ bool VtManners::take(std::unique_ptr<VtCalls> calls, std::string* error) {
     action.sa_flags = SA_SIGINFO | (s.old[sig].sa_flags & (SA_NODEFER | SA_ONSTACK | SA_RESTART));
     s.ours[sig] = sigaction(sig, &action, nullptr) == 0;
   }
+  // A terminal named with vt=N shows from now on. Not waited for: a terminal whose
+  // program does not let go would keep the switch waiting for ever.
+  s.shown = s.shown_before = 0;
+  if (calls_->show_when_taken() && calls_->number() > 0) {
+    vt_stat state{};
+    if (calls_->get_state(&state) == 0 && state.v_active != calls_->number()) s.shown_before = state.v_active;
+    s.shown = calls_->number();
+  }
   g_given_back.store(false);
+  if (s.shown > 0) calls_->activate(s.shown);
 
   vt_mode process = s.vt;
   process.mode = VT_PROCESS;

@@ -22,10 +22,36 @@
 
 #include <linux/vt.h>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
 namespace bevel::kit {
+
+// Who holds a virtual terminal found in graphics mode, or with its keyboard off, or in
+// process-controlled switching: whether the program that put it so may still run.
+struct VtHolder {
+  enum class Found {
+    none,     // no other process holds it: its owner has ended
+    alive,    // `pid` holds it open (or as its controlling terminal)
+    unknown,  // `pid`'s open files are not readable (another user's process)
+  };
+  Found found = Found::none;
+  pid_t pid = 0;
+  std::string command;  // the process's name, from its stat
+  // "pid 812 (Xorg)"
+  std::string describe() const;
+};
+
+// Looks through the process table under `proc_root` (/proc) for a process other than
+// `self` and its ancestors (the shell that started it holds the terminal too) that
+// holds virtual terminal `vt` open, through a file descriptor or as its controlling
+// terminal. When the terminal is in process-controlled switching with release signal
+// `relsig` (0 otherwise), only a process that catches or blocks that signal can be
+// its owner: the others are passed over, readable or not. Ended processes (zombies)
+// hold nothing. A holder that is alive wins over one that cannot be looked into.
+VtHolder find_vt_holder(const std::string& proc_root, int vt, int relsig, pid_t self);
 
 // The ioctls on a virtual terminal. Each returns 0, or -1 with errno set. They are
 // called from signal handlers too, so an implementation must be async-signal-safe.
@@ -41,6 +67,14 @@ class VtCalls {
   virtual int release_display(int answer) = 0;       // VT_RELDISP
   virtual int activate(int vt) = 0;                  // VT_ACTIVATE
   virtual int flush_input() = 0;                     // drops keys queued on the terminal
+  virtual int get_state(vt_stat* state) = 0;         // VT_GETSTATE: which shows, which exist
+  // The terminal's number (1..63), 0 when not known.
+  virtual int number() const { return 0; }
+  // Whether the terminal is to be shown when taken (it was named with vt=N).
+  virtual bool show_when_taken() const { return false; }
+  // Who else holds the terminal (find_vt_holder on /proc). Not called from signal
+  // handlers.
+  virtual VtHolder holder(int relsig);
   // The keyboard mode a fresh console has: K_UNICODE where the consoles start in
   // UTF-8 (the kernel's default), else K_XLATE. Not called from signal handlers.
   virtual int default_kb_mode();
@@ -48,9 +82,10 @@ class VtCalls {
   virtual std::string name() const { return "the virtual terminal"; }
 };
 
-// The virtual terminal to use: `vt` (1..63) when not 0, switched to; else the one of
-// the process (its standard input, output or error); else the one that shows now
-// (through /dev/tty0). Null with *error when there is none to open.
+// The virtual terminal to use: `vt` (1..63) when not 0, shown once taken (and the one
+// shown before shown again when it is given back); else the one of the process (its
+// standard input, output or error); else the one that shows now (through /dev/tty0).
+// Null with *error when there is none to open.
 std::unique_ptr<VtCalls> open_vt(int vt, std::string* error);
 
 // Whether a terminal found in these modes was left by a program that ended without
@@ -71,10 +106,15 @@ class VtManners {
 
   // Saves the terminal's modes, sets graphics mode, mutes the keyboard, asks for
   // VT switches by signal and sets the handlers that give it all back. A terminal
-  // left dead (left_dead) is given back healed: text mode, the default keyboard
-  // mode, automatic switching; healed() then says so. One VtManners holds a terminal
-  // at a time in a process. false with *error when the terminal refuses (nothing is
-  // changed then).
+  // found as left_dead says is looked at further (VtCalls::holder): when the program
+  // that left it so has ended, it is given back healed (text mode, the default
+  // keyboard mode, automatic switching) and healed() says so; when that program may
+  // still run (another process holds the terminal, or one that cannot be looked
+  // into might), it is not taken, and refused() is true. A terminal named with vt=N
+  // is shown once taken, and at the end the one shown before is shown again, if it
+  // still exists and the taken one still shows. One VtManners holds a terminal at a
+  // time in a process. false with *error when the terminal is refused or refuses
+  // (nothing is changed then).
   bool take(std::unique_ptr<VtCalls> calls, std::string* error);
 
   // Gives the terminal back as it was; nothing when not taken.
@@ -83,6 +123,8 @@ class VtManners {
   bool taken() const { return calls_ != nullptr; }
   // One line when the terminal was found left dead by another run, else empty.
   const std::string& healed() const { return healed_; }
+  // The last take() left the terminal alone: it belongs to a program that may run.
+  bool refused() const { return refused_; }
 
   // Readable when a switch request came; take_request() empties it.
   int wake_fd() const { return wake_[0]; }
@@ -100,6 +142,7 @@ class VtManners {
  private:
   std::unique_ptr<VtCalls> calls_;
   std::string healed_;
+  bool refused_ = false;
   int wake_[2] = {-1, -1};
 };
 
