@@ -123,7 +123,7 @@ TEST(ConsoleEvdev, DevicesAreTakenForWhatUdevWouldCallThem) {
   const Device devices[] = {
       {"mouse", {{EV_REL, REL_X}, {EV_REL, REL_Y}, left, right}, false, true, false, false, false},
       {"qemu 7 tablet", {x, y, left, right, middle, {EV_REL, REL_WHEEL}}, false, true, false, false, false},
-      // qemu 8.1 and later: the same tablet names BTN_TOUCH too, and is no touchscreen.
+      // qemu 10: the same tablet names BTN_TOUCH too, and is no touchscreen.
       {"qemu 10 tablet", {x, y, left, right, middle, touch, {EV_KEY, BTN_SIDE}, {EV_REL, REL_WHEEL}}, false,
        true, false, false, false},
       {"touchscreen", {x, y, touch, {EV_ABS, ABS_MT_POSITION_X}, {EV_ABS, ABS_MT_POSITION_Y}}, true, true, true,

@@ -28,8 +28,9 @@ EvdevTraits evdev_traits(const std::function<bool(unsigned type, unsigned code)>
   // A touchpad (an indirect device) moves a pointer: not a screen to touch.
   const bool touchpad = t.absolute && !t.pen && has(EV_KEY, BTN_TOOL_FINGER) && !direct;
   const bool mouse_button = has(EV_KEY, BTN_LEFT) || has(EV_KEY, BTN_RIGHT) || has(EV_KEY, BTN_MIDDLE);
-  // A virtual machine's tablet names BTN_TOUCH beside its buttons (qemu's since 8.1,
-  // for its touch events), yet is an absolute mouse: its position counts untouched.
+  // A virtual machine's tablet may name BTN_TOUCH beside its buttons (qemu's virtio
+  // tablet does in 10.0, for its touch events; not in 7.2), yet is an absolute mouse:
+  // its position counts untouched.
   t.touch = t.absolute && !t.pen && !touchpad && !mouse_button && has(EV_KEY, BTN_TOUCH);
   t.keyboard = has(EV_KEY, KEY_A) && has(EV_KEY, KEY_Z);
   t.pointer = (t.relative && has(EV_KEY, BTN_LEFT)) || (t.absolute && !touchpad && (has(EV_KEY, BTN_LEFT) || t.touch || t.pen));
