@@ -113,7 +113,7 @@ def recipe_key(packages, arch, kernel=""):
     digest.update(SUITE.encode())
     digest.update(arch.name.encode())
     if kernel:
-        # A kernel file by its name and size (the name holds its version).
+        # The kernel asked for: a release by its name, a file by its path and size.
         digest.update(kernel.encode())
         if kernel.endswith(".deb"):
             digest.update(str(pathlib.Path(kernel).stat().st_size).encode())
