@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/drivers/console/console_evdev.h"
 
 namespace {
 
+using bevel::kit::evdev_traits;
 using bevel::kit::EvdevTraits;
 using bevel::kit::EvdevTranslator;
 using bevel::kit::InputEvent;
@@ -99,6 +102,59 @@ TEST(ConsoleEvdev, MultiTouchOnlyDevicesFollowTheFirstSlot) {
                           {EV_ABS, ABS_MT_SLOT, 1, 0}, {EV_ABS, ABS_MT_POSITION_X, 0, 0}, kSyn,
                           {EV_ABS, ABS_MT_SLOT, 0, 0}, {EV_ABS, ABS_MT_POSITION_X, 8192, 0}, kSyn}),
             (std::vector<std::string>{"abs 320,240", "button 272 down", "abs 160,240"}));
+}
+
+// A device as the kernel describes it: its event codes, and whether it is direct.
+struct Device {
+  const char* what;
+  std::set<std::pair<unsigned, unsigned>> codes;
+  bool direct;
+  // What it must be taken for.
+  bool pointer, touch, pen, keyboard;
+};
+
+EvdevTraits traits_of(const Device& d) {
+  return evdev_traits([&d](unsigned type, unsigned code) { return d.codes.contains({type, code}); }, d.direct);
+}
+
+TEST(ConsoleEvdev, DevicesAreTakenForWhatUdevWouldCallThem) {
+  const std::pair<unsigned, unsigned> x{EV_ABS, ABS_X}, y{EV_ABS, ABS_Y}, left{EV_KEY, BTN_LEFT},
+      right{EV_KEY, BTN_RIGHT}, middle{EV_KEY, BTN_MIDDLE}, touch{EV_KEY, BTN_TOUCH};
+  const Device devices[] = {
+      {"mouse", {{EV_REL, REL_X}, {EV_REL, REL_Y}, left, right}, false, true, false, false, false},
+      {"qemu 7 tablet", {x, y, left, right, middle, {EV_REL, REL_WHEEL}}, false, true, false, false, false},
+      // qemu 10: the same tablet names BTN_TOUCH too, and is no touchscreen.
+      {"qemu 10 tablet", {x, y, left, right, middle, touch, {EV_KEY, BTN_SIDE}, {EV_REL, REL_WHEEL}}, false,
+       true, false, false, false},
+      {"touchscreen", {x, y, touch, {EV_ABS, ABS_MT_POSITION_X}, {EV_ABS, ABS_MT_POSITION_Y}}, true, true, true,
+       false, false},
+      {"touchscreen without the direct property", {x, y, touch}, false, true, true, false, false},
+      {"pen", {x, y, touch, {EV_KEY, BTN_TOOL_PEN}, {EV_KEY, BTN_STYLUS}}, false, true, false, true, false},
+      {"pen with a pad's finger tool", {x, y, touch, {EV_KEY, BTN_TOOL_PEN}, {EV_KEY, BTN_TOOL_FINGER}}, false, true,
+       false, true, false},
+      {"touchpad", {x, y, touch, left, {EV_KEY, BTN_TOOL_FINGER}}, false, false, false, false, false},
+      {"keyboard", {{EV_KEY, KEY_A}, {EV_KEY, KEY_Z}, {EV_KEY, KEY_ENTER}}, false, false, false, false, true},
+      {"joystick", {x, y, {EV_KEY, BTN_TRIGGER}}, false, false, false, false, false},
+      {"power button", {{EV_KEY, KEY_POWER}}, false, false, false, false, false},
+  };
+  for (const Device& d : devices) {
+    const EvdevTraits t = traits_of(d);
+    EXPECT_EQ(t.pointer, d.pointer) << d.what;
+    EXPECT_EQ(t.touch, d.touch) << d.what;
+    EXPECT_EQ(t.pen, d.pen) << d.what;
+    EXPECT_EQ(t.keyboard, d.keyboard) << d.what;
+  }
+}
+
+TEST(ConsoleEvdev, ATabletThatAlsoNamesTouchFollowsWithoutATouch) {
+  // qemu 10's virtio tablet: the pointer goes where it is moved, and its clicks press there.
+  EvdevTraits t = traits_of({"qemu 10 tablet",
+                             {{EV_ABS, ABS_X}, {EV_ABS, ABS_Y}, {EV_KEY, BTN_LEFT}, {EV_KEY, BTN_TOUCH}},
+                             false, true, false, false, false});
+  t.max_x = t.max_y = 32767;
+  EXPECT_EQ(translate(t, {{EV_ABS, ABS_X, 8192, 0}, {EV_ABS, ABS_Y, 8192, 0}, kSyn, {EV_KEY, BTN_LEFT, 1, 0}, kSyn,
+                          {EV_ABS, ABS_X, 16384, 0}, kSyn, {EV_KEY, BTN_LEFT, 0, 0}, kSyn}),
+            (std::vector<std::string>{"abs 160,120", "button 272 down", "abs 320,120", "button 272 up"}));
 }
 
 TEST(ConsoleEvdev, KeysComeOnceEachWayWithoutTheKernelsRepeats) {

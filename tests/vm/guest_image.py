@@ -11,6 +11,11 @@ unpacked by mmdebstrap for arm64 with no package configured (nothing of the targ
 on the host), and the few files configuring would make are written here; its kernel is
 Debian's arm64 one.
 
+The guest's kernel is by default its release's current one. $BEVEL_VM_KERNEL names
+another, to see the same root on another kernel: a Debian release (trixie, whose
+current linux-image-ARCH is fetched through apt from the release's archive, with lists
+of its own), or a linux-image .deb file.
+
     python3 guest_image.py [--arch ARCH] CACHE_DIR PROGRAM...   builds (or finds) the
                                                   image for the programs and prints its folder
 """
@@ -85,7 +90,21 @@ ARCHES = {
 EXCLUDED_PATHS = ["/usr/share/doc/*", "/usr/share/man/*", "/usr/share/locale/*", "/usr/share/info/*"]
 
 
-def recipe_key(packages, arch):
+def kernel_setting():
+    """$BEVEL_VM_KERNEL: "" (the release's own kernel), a Debian release's name, or a
+    linux-image .deb file (its absolute path)."""
+    value = os.environ.get("BEVEL_VM_KERNEL", "").strip()
+    if value.endswith(".deb"):
+        path = pathlib.Path(value).resolve()
+        if not path.is_file():
+            raise RuntimeError(f"BEVEL_VM_KERNEL names {value}, which is no file")
+        return str(path)
+    if value and not re.fullmatch(r"[a-z][a-z0-9-]*", value):
+        raise RuntimeError(f"BEVEL_VM_KERNEL is '{value}': a Debian release's name (trixie) or a linux-image .deb")
+    return value
+
+
+def recipe_key(packages, arch, kernel=""):
     """A hash of everything that decides the image's content."""
     digest = hashlib.sha256()
     for name in ("guest_image.py", "guest_init"):
@@ -93,6 +112,11 @@ def recipe_key(packages, arch):
     digest.update(" ".join(sorted(packages)).encode())
     digest.update(SUITE.encode())
     digest.update(arch.name.encode())
+    if kernel:
+        # The kernel asked for: a release by its name, a file by its path and size.
+        digest.update(kernel.encode())
+        if kernel.endswith(".deb"):
+            digest.update(str(pathlib.Path(kernel).stat().st_size).encode())
     return digest.hexdigest()[:16]
 
 
@@ -182,7 +206,8 @@ def ensure_image(cache_root=None, programs=(), arch_name="x86_64"):
     # Mesa serves only the x86-64 guest's run of SDL's own path.
     guest = GUEST_PACKAGES if not arch.extract else [p for p in GUEST_PACKAGES if p not in MESA_PACKAGES]
     packages = sorted(set(guest) | packages_of(programs, arch))
-    key = recipe_key(packages, arch)
+    kernel = kernel_setting()
+    key = recipe_key(packages, arch, kernel)
     final = cache_root / key
     with open(cache_root / ".lock", "w") as lock:
         # One builder at a time: a second test waits here and then finds the image.
@@ -200,7 +225,7 @@ def ensure_image(cache_root=None, programs=(), arch_name="x86_64"):
                 shutil.rmtree(old, ignore_errors=True)
         work = pathlib.Path(tempfile.mkdtemp(prefix=f"{key}.", dir=cache_root))
         try:
-            build(work, packages, arch)
+            build(work, packages, arch, kernel)
             (work / "ready").write_text(key + "\n")
             shutil.rmtree(final, ignore_errors=True)
             os.rename(work, final)
@@ -218,7 +243,7 @@ UNPACKED_ESSENTIALS = [
 ]
 
 
-def build(out, packages, arch):
+def build(out, packages, arch, kernel_from=""):
     log(f"building an {arch.name} guest in {out} (mmdebstrap from {MIRROR}, then mke2fs -d)")
     root = out / "root"
     if arch.extract:
@@ -236,7 +261,7 @@ def build(out, packages, arch):
              SUITE, str(root), MIRROR])
     as_root(["sh", "-c", f"echo bevel-vm > {shlex.quote(str(root / 'etc/hostname'))}"])
     kernel = out / "kernel"
-    version = fetch_kernel(kernel, arch)
+    version = fetch_kernel(kernel, arch, kernel_from)
     shutil.copy(kernel / "boot" / f"vmlinuz-{version}", out / "vmlinuz")
     # Debian 13's kernel package keeps its modules under /usr (the merged /usr).
     modules = next((d for d in (kernel / "lib/modules" / version, kernel / "usr/lib/modules" / version) if d.is_dir()),
@@ -266,24 +291,48 @@ for g in input video render kvm tty disk audio; do grep -q "^$g:" etc/group || e
     as_root(["sh", "-c", script])
 
 
-def fetch_kernel(folder, arch=ARCHES["x86_64"]):
-    """Unpacks the archive's current linux-image-DEB_ARCH into folder; its version."""
+def apt_of_release(folder, suite, arch):
+    """apt-get's options for another Debian release's archive, with sources and lists
+    of its own in folder (the system's apt set-up is left alone); fetched now."""
+    lists = folder / "lists"
+    (lists / "partial").mkdir(parents=True)
+    (folder / "archives" / "partial").mkdir(parents=True)
+    (folder / "sources.list").write_text(f"deb [arch={arch.deb}] {MIRROR} {suite} main\n")
+    options = [f"-oDir::Etc::SourceList={folder / 'sources.list'}", "-oDir::Etc::SourceParts=/dev/null",
+               f"-oDir::State::Lists={lists}", f"-oDir::Cache={folder}", "-oDir::State::status=/dev/null",
+               f"-oAPT::Architecture={arch.deb}", f"-oAPT::Architectures={arch.deb}"]
+    log(f"the kernel of {suite}: its package lists from {MIRROR}")
+    run(["apt-get", "-q", *options, "update"])
+    return options
+
+
+def fetch_kernel(folder, arch=ARCHES["x86_64"], kernel_from=""):
+    """Unpacks the guest's kernel package into folder: the archive's current
+    linux-image-DEB_ARCH (of the release kernel_from names, else the host's), or the
+    .deb file kernel_from names. Its version."""
     folder.mkdir()
-    meta_name = f"linux-image-{arch.deb}"
-    suffix = f":{arch.deb}" if arch.extract else ""
-    run(["apt-get", "download", "-q", meta_name + suffix], cwd=folder)
-    meta = next(folder.glob(f"{meta_name}_*.deb"))
-    depends = run(["dpkg-deb", "-f", str(meta), "Depends"])
-    match = re.search(rf"linux-image-([0-9][^ ,]*-{arch.deb})", depends)
-    if not match:
-        raise RuntimeError(f"cannot find the kernel package in {meta_name}'s Depends: {depends.strip()}")
-    version = match.group(1)
-    run(["apt-get", "download", "-q", f"linux-image-{version}{suffix}"], cwd=folder)
-    package = next(folder.glob(f"linux-image-{version}_*.deb"))
+    if kernel_from.endswith(".deb"):
+        package = pathlib.Path(kernel_from)
+    else:
+        apt = apt_of_release(folder / "apt", kernel_from, arch) if kernel_from else []
+        meta_name = f"linux-image-{arch.deb}"
+        suffix = f":{arch.deb}" if arch.extract else ""
+        run(["apt-get", "download", "-q", *apt, meta_name + suffix], cwd=folder)
+        meta = next(folder.glob(f"{meta_name}_*.deb"))
+        depends = run(["dpkg-deb", "-f", str(meta), "Depends"])
+        match = re.search(rf"linux-image-([0-9][^ ,]*-{arch.deb})", depends)
+        if not match:
+            raise RuntimeError(f"cannot find the kernel package in {meta_name}'s Depends: {depends.strip()}")
+        run(["apt-get", "download", "-q", *apt, f"linux-image-{match.group(1)}{suffix}"], cwd=folder)
+        package = next(folder.glob(f"linux-image-{match.group(1)}_*.deb"))
     run(["dpkg-deb", "-x", str(package), str(folder)])
     for deb in folder.glob("*.deb"):
         deb.unlink()
-    return version
+    shutil.rmtree(folder / "apt", ignore_errors=True)
+    versions = [p.name[len("vmlinuz-"):] for p in (folder / "boot").glob("vmlinuz-*")]
+    if len(versions) != 1:
+        raise RuntimeError(f"the kernel package {package.name} holds {len(versions)} kernels, not one")
+    return versions[0]
 
 
 def module_name(path):

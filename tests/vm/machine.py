@@ -9,6 +9,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import threading
 import time
@@ -173,6 +174,10 @@ class Machine:
                         f"logfile={os.path.join(self.work_dir, 'serial-' + self.accel + '.log')}",
             "-serial", "chardev:serial",
             "-qmp", f"unix:{os.path.join(self.sockets_dir, 'qmp.sock')},server=on,wait=off",
+            # qemu's own VNC server, on a socket only the test reaches: a viewer asking
+            # for another desktop size is how a window is resized, and the GPU then
+            # tells the guest of a new preferred mode (set_output_size).
+            "-vnc", f"unix:{os.path.join(self.sockets_dir, 'vnc.sock')}",
         ]
 
     def start(self):
@@ -254,6 +259,47 @@ class Machine:
 
     def screendump(self, path):
         self.qmp.command("screendump", filename=path)
+
+    def set_output_size(self, width, height):
+        """The GPU's output given a new size, as a display window resized by a person
+        gives it: the guest hears of a new preferred mode (0 x 0: the output is
+        disabled, as if unplugged). Through qemu's VNC server, as a viewer asking for
+        another desktop size (RFB's SetDesktopSize)."""
+        sock = connect_unix(os.path.join(self.sockets_dir, "vnc.sock"), time.monotonic() + 5)
+        sock.settimeout(10)
+        try:
+            def take(n):
+                data = b""
+                while len(data) < n:
+                    chunk = sock.recv(n - len(data))
+                    if not chunk:
+                        raise GuestError("qemu's VNC server closed the connection")
+                    data += chunk
+                return data
+
+            if not take(12).startswith(b"RFB 003."):
+                raise GuestError("qemu's VNC server does not speak RFB")
+            sock.sendall(b"RFB 003.008\n")
+            kinds = take(take(1)[0])
+            if 1 not in kinds:
+                raise GuestError(f"qemu's VNC server asks for a password (security types {list(kinds)})")
+            sock.sendall(b"\x01")
+            if struct.unpack(">I", take(4))[0] != 0:
+                raise GuestError("qemu's VNC server refused the connection")
+            sock.sendall(b"\x01")  # ClientInit: shared
+            header = take(24)
+            take(struct.unpack(">I", header[20:24])[0])  # the desktop's name
+            # SetEncodings: raw, and the extended desktop size (-308) that lets a
+            # viewer ask for a size; then SetDesktopSize with one screen.
+            sock.sendall(struct.pack(">BBHii", 2, 0, 2, 0, -308))
+            sock.sendall(struct.pack(">BBHHBBIHHHHI", 251, 0, width, height, 1, 0, 0, 0, 0, width, height, 0))
+            # The server's answer (an ExtendedDesktopSize rectangle) is not awaited: the
+            # guest's new mode is what counts, and is checked in the guest.
+            time.sleep(0.2)
+        except OSError as error:
+            raise GuestError(f"cannot resize the display through qemu's VNC server: {error}")
+        finally:
+            sock.close()
 
 
 def boot(image, build_dir, work_dir, sockets_dir, output, log, accel=None, arch="x86_64"):

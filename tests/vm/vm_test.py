@@ -13,7 +13,10 @@ tty1, each leaving tty1 showing text and taking keys; a run started as a service
 (standard input /dev/null) while a shell reads tty1; a tty1 held by a live program,
 which a run naming it (vt=1) leaves alone, and heals once that program is killed; a run
 naming tty2, after which tty1 shows again; a touchpad (made through uinput) without
-udevd; graphics modes switched in place, timed. It runs SDL's own full-screen path once, and
+udevd; graphics modes switched in place, timed; the display resized, unplugged and
+plugged back while the demo runs (through qemu's VNC server, as a resized window).
+BEVEL_VM_KERNEL boots the guest on another kernel (tests/vm/guest_image.py). It runs
+SDL's own full-screen path once, and
 prints the figures of bevel-demo on both (time to the first picture, resident memory,
 threads) and the mode switches' times.
 
@@ -632,12 +635,6 @@ class Test:
         if self.touchpad_program is None:
             say("touchpad: SKIPPED: no touchpad program (--touchpad)")
             return
-        _, release = self.machine.run("uname -r")
-        release = (release.strip().splitlines() or [""])[-1]
-        if tuple(int(n) for n in re.findall(r"\d+", release)[:2]) >= (6, 12):
-            say(f"touchpad: SKIPPED on Linux {release.strip()}: the pointer read through evdev without udevd "
-                "does not yet land where it should there (known, open)")
-            return
         run, go = "touchpad", self.work / "touchpad.go"
         demo = read_script(self.source / "data/demo.script")
         if demo[:3] != [["move", "150", "150"], ["press", "150", "150", "left"], ["release", "150", "150", "left"]]:
@@ -729,15 +726,6 @@ class Test:
         """udevd gone and its records with it: the devices are read through evdev, a
         tablet plugged in meanwhile found through inotify; a VT switch brings each
         device back once."""
-        # Known and open: on Linux 6.12 (Debian 13's guests, x86-64 and arm64) the
-        # pointer read through evdev without udevd does not land where it should, so
-        # the runs without udevd are left out there, and the test says so.
-        _, release = self.machine.run("uname -r")
-        version = tuple(int(n) for n in re.findall(r"\d+", release)[:2])
-        if version >= (6, 12):
-            say(f"no-udev: SKIPPED on Linux {release.strip()}: the pointer read through evdev without udevd "
-                "does not yet land where it should there (known, open)")
-            return
         self.guest("no_udev")
         try:
             self.run_program("demo-no-udev", "bevel-demo", "console verbose", placement, replug=True,
@@ -745,6 +733,55 @@ class Test:
             self.run_program("colors-no-udev", "bevel-colors", "console", placement, vt_switch=True)
         finally:
             self.guest("with_udev", 90)
+
+    def output_mode(self):
+        """The guest's connected output's preferred mode ("WxH"), "" when none is connected."""
+        _, out = self.machine.run("for c in /sys/class/drm/card0-*; do [ \"$(cat $c/status)\" = connected ] && "
+                                  "head -n 1 $c/modes; done")
+        modes = re.findall(r"^(\d+x\d+)", out, re.M)
+        return modes[0] if modes else ""
+
+    def display_hotplug(self, placement):
+        """The display given a new size while the demo runs (qemu's window resized: a
+        new preferred mode and the kernel's hot-plug event), then unplugged and plugged
+        back: each time the mode is picked anew, the picture placed for it and drawn
+        whole, and the tablet scaled to it."""
+        run, bigger = "hotplug", Placement(1400, 1000, *FRAME)
+        try:
+            self.launch(run, "bevel-demo", "console verbose")
+            self.wait_for_picture(f"{run}-start", self.references["demo-start"], placement, ANYWHERE, 60, run)
+            self.machine.set_output_size(bigger.out_w, bigger.out_h)
+            self.poll_guest(lambda: self.output_mode() == f"{bigger.out_w}x{bigger.out_h}",
+                            "the guest's output did not take the new size", 20)
+            self.wait_for_picture(f"{run}-bigger", self.references["demo-start"], bigger, ANYWHERE, 30, run)
+            pointer = Pointer(self.machine, bigger, "tablet")
+            pointer.replay(self.demo_first)
+            self.wait_for_picture(f"{run}-middle", self.references["demo-14"], bigger, (pointer.x, pointer.y), 60, run)
+            self.machine.set_output_size(0, 0)
+            self.poll_guest(lambda: self.output_mode() == "", "the guest's output was not unplugged", 20)
+            self.machine.set_output_size(placement.out_w, placement.out_h)
+            self.poll_guest(lambda: self.output_mode() == f"{placement.out_w}x{placement.out_h}",
+                            "the guest's output did not come back", 20)
+            self.wait_for_picture(f"{run}-back", self.references["demo-14"], placement, ANYWHERE, 30, run)
+            pointer = Pointer(self.machine, placement, "tablet")
+            pointer.replay(self.demo_rest)
+            status = self.finish(run)
+            if status != 0:
+                raise Failure(f"{run}: status {status}" + self.program_said(run))
+            said = (self.work / f"{run}.err").read_text()
+            for line in (f"back at {bigger.out_w}x{bigger.out_h}", "unplugged",
+                         f"back at {placement.out_w}x{placement.out_h}"):
+                if not re.search(rf"^bevel: console: output \S+ {line}$", said, re.M):
+                    raise Failure(f"{run}: the program did not say 'output ... {line}': {said.strip()}")
+            if differences(read_png(self.work / f"{run}.png"), self.references["demo-all"]):
+                raise Failure(f"{run}: the last picture the kit saved differs from the memory driver's")
+            say(f"display hot-plug: the output resized to {bigger.out_w}x{bigger.out_h}, unplugged and plugged back "
+                f"at {placement.out_w}x{placement.out_h} while the demo ran; each picture the memory driver's")
+        finally:
+            self.end_if_running(run)
+            # The output as the steps after expect it.
+            if self.machine and self.machine.alive():
+                self.machine.set_output_size(placement.out_w, placement.out_h)
 
     def lights(self, placement):
         """Caps Lock lights the keyboard's light, and a second press puts it out."""
@@ -899,6 +936,7 @@ class Test:
             ("no-input", lambda: self.no_input(exact)),
             ("lights", lambda: self.lights(exact)),
             ("modes", lambda: self.mode_switches(exact)),
+            ("hotplug", lambda: self.display_hotplug(exact)),
             ("no-udev", lambda: self.without_udev(exact)),
             ("touchpad", lambda: self.touchpad(exact)),
             ("sdl", lambda: self.sdl_fullscreen(exact)),

@@ -18,6 +18,26 @@ uint32_t ms(const input_event& e) { return uint32_t(e.input_event_sec * 1000 + e
 
 }  // namespace
 
+EvdevTraits evdev_traits(const std::function<bool(unsigned type, unsigned code)>& has, bool direct) {
+  EvdevTraits t;
+  t.relative = has(EV_REL, REL_X) && has(EV_REL, REL_Y);
+  const bool single = has(EV_ABS, ABS_X) && has(EV_ABS, ABS_Y);
+  const bool multi = has(EV_ABS, ABS_MT_POSITION_X) && has(EV_ABS, ABS_MT_POSITION_Y);
+  t.absolute = single || multi;
+  t.multitouch_only = !single && multi;
+  t.pen = t.absolute && (has(EV_KEY, BTN_TOOL_PEN) || has(EV_KEY, BTN_STYLUS));
+  // A touchpad (an indirect device) moves a pointer: not a screen to touch.
+  const bool touchpad = t.absolute && !t.pen && has(EV_KEY, BTN_TOOL_FINGER) && !direct;
+  const bool mouse_button = has(EV_KEY, BTN_LEFT) || has(EV_KEY, BTN_RIGHT) || has(EV_KEY, BTN_MIDDLE);
+  // A virtual machine's tablet may name BTN_TOUCH beside its buttons (qemu's virtio
+  // tablet does in 10.0, for its touch events; not in 7.2), yet is an absolute mouse:
+  // its position counts untouched.
+  t.touch = t.absolute && !t.pen && !touchpad && !mouse_button && has(EV_KEY, BTN_TOUCH);
+  t.keyboard = has(EV_KEY, KEY_A) && has(EV_KEY, KEY_Z);
+  t.pointer = (t.relative && has(EV_KEY, BTN_LEFT)) || (t.absolute && !touchpad && (has(EV_KEY, BTN_LEFT) || t.touch || t.pen));
+  return t;
+}
+
 double EvdevTranslator::scaled(int value, int min, int max, int size) const {
   // As libinput scales: the axis range, both ends included, over the screen's pixels.
   const double range = double(max) - double(min) + 1;
@@ -116,21 +136,11 @@ std::unique_ptr<EvdevDevice> EvdevDevice::open(const std::string& path, int* err
     ::close(fd_ro);
     return nullptr;
   }
-  auto has = [dev](unsigned type, unsigned code) { return libevdev_has_event_code(dev, type, code) == 1; };
-  EvdevTraits t;
-  t.relative = has(EV_REL, REL_X) && has(EV_REL, REL_Y);
-  const bool single = has(EV_ABS, ABS_X) && has(EV_ABS, ABS_Y);
-  const bool multi = has(EV_ABS, ABS_MT_POSITION_X) && has(EV_ABS, ABS_MT_POSITION_Y);
-  t.absolute = single || multi;
-  t.multitouch_only = !single && multi;
-  t.pen = t.absolute && has(EV_KEY, BTN_TOOL_PEN);
-  // A touchpad (an indirect device) moves a pointer: not a screen to touch.
+  EvdevTraits t = evdev_traits([dev](unsigned type, unsigned code) { return libevdev_has_event_code(dev, type, code) == 1; },
+                               libevdev_has_property(dev, INPUT_PROP_DIRECT) == 1);
+  // A touchpad moves the pointer by a finger's motion.
   TouchpadTraits pad;
-  const bool read_as_touchpad = touchpad_traits(dev, &pad);
-  const bool touchpad = read_as_touchpad || (has(EV_KEY, BTN_TOOL_FINGER) && !libevdev_has_property(dev, INPUT_PROP_DIRECT));
-  t.touch = t.absolute && !t.pen && has(EV_KEY, BTN_TOUCH) && !touchpad;
-  t.keyboard = has(EV_KEY, KEY_A) && has(EV_KEY, KEY_Z);
-  t.pointer = (t.relative && has(EV_KEY, BTN_LEFT)) || (t.absolute && !touchpad && (has(EV_KEY, BTN_LEFT) || t.touch || t.pen));
+  const bool read_as_touchpad = !t.pen && touchpad_traits(dev, &pad);
   if (t.absolute) {
     const input_absinfo* x = libevdev_get_abs_info(dev, t.multitouch_only ? ABS_MT_POSITION_X : ABS_X);
     const input_absinfo* y = libevdev_get_abs_info(dev, t.multitouch_only ? ABS_MT_POSITION_Y : ABS_Y);

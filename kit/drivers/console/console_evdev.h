@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ struct EvdevTraits {
   int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
   bool multitouch_only = false;  // positions only as ABS_MT_POSITION_X/Y
 };
+
+// A device's traits from what it reports: has(type, code) for its event codes (EV_KEY,
+// EV_REL, EV_ABS), direct for INPUT_PROP_DIRECT (a screen to touch). Sorted as udev
+// sorts devices, so a node read here is what libinput would make of it: a pen first,
+// then a touchpad (a finger without a pen on an indirect surface), then an absolute
+// device with a mouse button (a virtual machine's tablet: a pointer that always
+// follows, whatever touch code it also names), and only then a touchscreen (BTN_TOUCH
+// and no mouse button). The axis ranges are not filled in.
+EvdevTraits evdev_traits(const std::function<bool(unsigned type, unsigned code)>& has, bool direct);
 
 // Turns a device's events into records: motion first and then the buttons and keys
 // of each frame (SYN_REPORT), in the order they came. Buttons come as evdev codes
