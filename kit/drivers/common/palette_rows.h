@@ -3,21 +3,48 @@
 // and the benchmark that times the conversion alone.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define BEVEL_ROWS_SSSE3 1
+#endif
 
 namespace bevel::kit {
+
+// Which loops convert a row: `best` takes this machine's fastest (x86's vector
+// instructions where the machine has them), `portable` the plain loops every machine
+// runs. The tests hold both to a look-up a pixel in the table.
+enum class RowPath { best, portable };
 
 // `table` maps every pixel byte to its 32-bit pixel. The caller passes a table of
 // its own (a local copy): then no store into `out` can change it as far as the
 // compiler knows, and the loop stays one load, one look-up and one store a pixel.
+// Eight pixels are read as one word and taken apart in registers: the loop is then
+// one look-up and one store a pixel, and nothing else.
 inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
-  for (int x = 0; x < n; ++x) out[x] = table[in[x]];
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    out[x] = table[v & 0xFF];
+    out[x + 1] = table[v >> 8 & 0xFF];
+    out[x + 2] = table[v >> 16 & 0xFF];
+    out[x + 3] = table[v >> 24 & 0xFF];
+    out[x + 4] = table[v >> 32 & 0xFF];
+    out[x + 5] = table[v >> 40 & 0xFF];
+    out[x + 6] = table[v >> 48 & 0xFF];
+    out[x + 7] = table[v >> 56];
+  }
+  for (; x < n; ++x) out[x] = table[in[x]];
 }
 
 // RGB555 pixels of the 32768-colour mode through a table of 32768 entries, from rows
@@ -28,6 +55,112 @@ inline void convert_direct_row(uint32_t* out, const uint8_t* in, int n, const ui
     std::memcpy(&pixel, in + 2 * x, 2);
     out[x] = table[pixel & 0x7FFF];
   }
+}
+
+// RGB555 pixels by arithmetic, where a display packs a colour one byte a channel
+// with green in the second byte (nearly all do): each 5-bit part widened as the kit
+// widens it (its top bits repeated below), with no table of 128 kB to go through.
+struct Rgb555Layout {
+  bool red_low = false;  // red in the first byte, blue in the third (0x..BBGGRR); else 0x..RRGGBB
+  uint32_t top = 0;      // the fourth byte, the same in every pixel (alpha, or nothing)
+};
+
+inline uint32_t rgb555_pixel(uint32_t v, const Rgb555Layout& l) {
+  auto widen = [](uint32_t c) { return c << 3 | c >> 2; };
+  const uint32_t r = widen(v >> 10 & 31), g = widen(v >> 5 & 31), b = widen(v & 31);
+  return l.top | (l.red_low ? b << 16 | r : r << 16 | b) | g << 8;
+}
+
+// The layout `table` (RGB555 -> pixel, 32768 entries) follows, when it follows one:
+// every entry is checked, so the arithmetic paints what the table would.
+inline std::optional<Rgb555Layout> rgb555_layout(const uint32_t* table) {
+  Rgb555Layout l;
+  l.top = table[0] & 0xFF000000u;
+  l.red_low = table[0x7C00] == (l.top | 0xFFu);
+  for (uint32_t v = 0; v < 32768; ++v) {
+    if (table[v] != rgb555_pixel(v, l)) return std::nullopt;
+  }
+  return l;
+}
+
+// A 5-bit part held in the top bits of a 16-bit value, widened to 8 bits: the
+// multiply puts c << 3 | c >> 2 in the high half.
+inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{h} * 0x108u) >> 16); }
+
+// The portable loops: 16-bit halves of a block of pixels first, then the halves side
+// by side, loops a compiler widens to the machine's vectors (SSE2, NEON...).
+template <bool RedLow>
+void convert_rgb555_row_portable(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
+  constexpr int kBlock = 64;
+  uint16_t low[kBlock], high[kBlock];
+  const auto top16 = static_cast<uint16_t>(top >> 16);
+  for (int x0 = 0; x0 < n; x0 += kBlock) {
+    const int m = std::min(kBlock, n - x0);
+    for (int i = 0; i < m; ++i) {
+      uint16_t v;
+      std::memcpy(&v, in + 2 * (x0 + i), 2);
+      const uint16_t b = widen_top5(static_cast<uint16_t>(v << 11));
+      const uint16_t g = widen_top5(static_cast<uint16_t>(v << 6) & 0xF800);
+      const uint16_t r = widen_top5(static_cast<uint16_t>(v << 1) & 0xF800);
+      low[i] = static_cast<uint16_t>(g << 8 | (RedLow ? r : b));
+      high[i] = static_cast<uint16_t>(top16 | (RedLow ? b : r));
+    }
+    for (int i = 0; i < m; ++i) out[x0 + i] = uint32_t{high[i]} << 16 | low[i];
+  }
+}
+
+#if defined(__SSE2__)
+// x86: eight pixels a step in SSE2 (every x86-64 has it), stored past the cache when
+// `Streamed` (see convert_indexed_row_streamed).
+template <bool RedLow, bool Streamed>
+void convert_rgb555_row_sse2(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
+  int x = 0;
+  if constexpr (Streamed) {
+    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
+      uint16_t v;
+      std::memcpy(&v, in + 2 * x, 2);
+      out[x] = rgb555_pixel(v, l);
+    }
+  }
+  const __m128i k = _mm_set1_epi16(0x108), top5 = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i top = _mm_set1_epi16(static_cast<short>(l.top >> 16));
+  for (; x + 8 <= n; x += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
+    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), k);
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 6), top5), k);
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 1), top5), k);
+    const __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), RedLow ? r : b);
+    const __m128i high = _mm_or_si128(top, RedLow ? b : r);
+    const __m128i a = _mm_unpacklo_epi16(low, high), c = _mm_unpackhi_epi16(low, high);
+    if constexpr (Streamed) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), c);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), c);
+    }
+  }
+  convert_rgb555_row_portable<RedLow>(out + x, in + 2 * x, n - x, l.top);
+}
+#endif
+
+// A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout. `streamed`:
+// written past the cache where the machine can (see convert_indexed_row_streamed).
+inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l,
+                               RowPath path = RowPath::best, bool streamed = false) {
+#if defined(__SSE2__)
+  if (path == RowPath::best) {
+    if (l.red_low) {
+      streamed ? convert_rgb555_row_sse2<true, true>(out, in, n, l) : convert_rgb555_row_sse2<true, false>(out, in, n, l);
+    } else {
+      streamed ? convert_rgb555_row_sse2<false, true>(out, in, n, l)
+               : convert_rgb555_row_sse2<false, false>(out, in, n, l);
+    }
+    return;
+  }
+#endif
+  (void)path, (void)streamed;
+  l.red_low ? convert_rgb555_row_portable<true>(out, in, n, l.top) : convert_rgb555_row_portable<false>(out, in, n, l.top);
 }
 
 // The indexed rows again, for a target that another process reads (a window surface
@@ -72,10 +205,13 @@ inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n
 // no part of a pixel), so several make one index into a table of converted pixels,
 // made from the palette's first cells for the rows at hand: eight pixels a look-up in
 // the 2-colour mode, two in the 16-colour mode, instead of one a look-up.
+// x86 with SSSE3 (tested once) goes sixteen 16-colour pixels a step instead: a byte
+// shuffle looks each byte of the 16 cells up at once.
 struct SmallPalette {
   int colors = 0;                   // 2 or 16
   uint32_t eights[256][8];          // 2 colours: pixel i is bit i of the index
   uint32_t pairs[256][2];           // 16 colours: the low nibble is the first pixel
+  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86)
 };
 
 inline void make_small_palette(SmallPalette* s, const uint32_t* table, int colors) {
@@ -86,7 +222,46 @@ inline void make_small_palette(SmallPalette* s, const uint32_t* table, int color
     return;
   }
   for (int i = 0; i < 256; ++i) s->pairs[i][0] = table[i & 15], s->pairs[i][1] = table[i >> 4];
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
 }
+
+#if defined(BEVEL_ROWS_SSSE3)
+inline bool rows_have_ssse3() {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+// Sixteen 16-colour pixels a step: each of the four bytes of their pixels looked up
+// in its plane by one shuffle, then the planes interleaved into pixels. Returns how
+// many pixels it converted (a multiple of 16; the caller does the rest).
+template <bool Streamed>
+__attribute__((target("ssse3"))) int convert_small_rows_ssse3(uint32_t* out, const uint8_t* in, int n,
+                                                               const SmallPalette& s) {
+  const auto plane = [&s](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.planes[k])); };
+  const __m128i p0 = plane(0), p1 = plane(1), p2 = plane(2), p3 = plane(3);
+  const __m128i nibble = _mm_set1_epi8(15);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i i = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), nibble);
+    const __m128i b0 = _mm_shuffle_epi8(p0, i), b1 = _mm_shuffle_epi8(p1, i);
+    const __m128i b2 = _mm_shuffle_epi8(p2, i), b3 = _mm_shuffle_epi8(p3, i);
+    const __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+    const __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+    const __m128i px[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
+                           _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
+    for (int k = 0; k < 4; ++k) {
+      auto* to = reinterpret_cast<__m128i*>(out + x + 4 * k);
+      if constexpr (Streamed) {
+        _mm_stream_si128(to, px[k]);
+      } else {
+        _mm_storeu_si128(to, px[k]);
+      }
+    }
+  }
+  return x;
+}
+#endif
 
 // The index of eight 2-colour pixels: bit i is pixel i's (a multiply gathers the low
 // bit of each byte of a little-endian word into the top byte).
@@ -108,19 +283,38 @@ inline uint32_t small_pixel(const SmallPalette& s, uint8_t v) {
   return s.colors == 2 ? s.eights[v & 1][0] : s.pairs[v & 15][0];
 }
 
-inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
+                              RowPath path = RowPath::best) {
   int x = 0;
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) std::memcpy(out + x, s.eights[eight_pixel_index(in + x)], 32);
     for (; x < n; ++x) out[x] = small_pixel(s, in[x]);
     return;
   }
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && rows_have_ssse3()) x = convert_small_rows_ssse3<false>(out, in, n, s);
+#endif
+  (void)path;
+  // Eight pixels read as one word: their nibbles paired in registers, four pairs'
+  // look-ups a word.
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    v &= 0x0F0F0F0F0F0F0F0Full;
+    const uint64_t pairs = v | v >> 4;  // byte 2k: pixels 2k and 2k + 1
+    std::memcpy(out + x, s.pairs[pairs & 0xFF], 8);
+    std::memcpy(out + x + 2, s.pairs[pairs >> 16 & 0xFF], 8);
+    std::memcpy(out + x + 4, s.pairs[pairs >> 32 & 0xFF], 8);
+    std::memcpy(out + x + 6, s.pairs[pairs >> 48 & 0xFF], 8);
+  }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
 }
 
 // The same written past the cache (see convert_indexed_row_streamed).
-inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
+                                       RowPath path = RowPath::best) {
   int x = 0;
 #if defined(__SSE2__)
   for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = small_pixel(s, in[x]);
@@ -131,6 +325,9 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
       _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_loadu_si128(eight + 1));
     }
   } else {
+#if defined(BEVEL_ROWS_SSSE3)
+    if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
+#endif
     for (; x + 4 <= n; x += 4) {
       const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x)]));
       const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x + 2)]));
@@ -138,7 +335,7 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
     }
   }
 #endif
-  convert_small_row(out + x, in + x, n - x, s);
+  convert_small_row(out + x, in + x, n - x, s, path);
 }
 
 inline void finish_streamed_rows() {

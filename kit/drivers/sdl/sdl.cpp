@@ -285,6 +285,7 @@ class SdlDriver final : public Driver {
   // frame pixel as a scale x scale block.
   void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
     const uint32_t* direct = palette_.direct();
+    const Rgb555Layout* layout = palette_.direct_layout();  // RGB555 by arithmetic, where it packs so
     const int bpp = direct == nullptr ? 1 : 2;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
@@ -309,6 +310,8 @@ class SdlDriver final : public Driver {
         convert_indexed_row(row, in, area.w, table);
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
+      } else if (scale == 1 && layout != nullptr) {
+        convert_rgb555_row(row, in, area.w, *layout, RowPath::best, streamed);
       } else if (scale == 1 && streamed) {
         convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct);
       } else {
