@@ -2,7 +2,7 @@
 // and 16-colour modes several pixels a look-up, the 256-colour rows eight pixels a
 // word, the 32768-colour mode by arithmetic; every pixel value, rows of every length
 // from odd starts, the plain and the streamed loop, this machine's fastest path and
-// the portable one; and the console's conversion of whole frames either way.
+// the portable one (16 colours); and the console's conversion of whole frames either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,8 +115,8 @@ TEST(Rgb555Rows, TheLayoutIsFoundOnlyWhereArithmeticPaintsTheTable) {
 }
 
 TEST(Rgb555Rows, PaintWhatTheTablePaints) {
-  // Every 16-bit value (the top bit is no part of the pixel), then rows of every length
-  // from odd bytes into targets off 16-byte lines.
+  // Every 16-bit value (the top bit is no part of the pixel), then rows of several
+  // lengths from odd bytes.
   std::vector<uint8_t> in(2 * 65536 + 16);
   for (uint32_t v = 0; v < 65536; ++v) in[2 * v] = uint8_t(v), in[2 * v + 1] = uint8_t(v >> 8);
   if constexpr (std::endian::native == std::endian::big) {
@@ -126,30 +126,30 @@ TEST(Rgb555Rows, PaintWhatTheTablePaints) {
     for (const uint32_t top : {0u, 0xFF000000u}) {
       const std::vector<uint32_t> table = rgb555_table(red_low, top);
       const Rgb555Layout layout = *rgb555_layout(table.data());
-      for (const RowPath path : {RowPath::best, RowPath::portable}) {
-        for (const bool streamed : {false, true}) {
-          const char* way = path == RowPath::best ? "fastest path" : "portable";
-          std::vector<uint32_t> out(65536 + 8, 0);
-          convert_rgb555_row(out.data(), in.data(), 65536, layout, path, streamed);
+      for (const bool streamed : {false, true}) {
+        const auto convert = [streamed, &layout](uint32_t* out, const uint8_t* from, int n) {
+          streamed ? convert_rgb555_row_streamed(out, from, n, layout) : convert_rgb555_row(out, from, n, layout);
           finish_streamed_rows();
-          for (uint32_t v = 0; v < 65536; ++v) {
-            ASSERT_EQ(out[v], table[v & 0x7FFF]) << way << (streamed ? ", streamed" : "") << ", red low " << red_low
-                                                 << ": " << std::hex << v;
-          }
-          for (int start = 1; start < 4; start += 2) {   // rows from an odd byte
-            for (int at = 0; at < 4; ++at) {
-              for (int n : {0, 1, 7, 8, 9, 63, 64, 65, 200}) {
-                std::vector<uint32_t> row(272, 0);
-                convert_rgb555_row(row.data() + at, in.data() + 2 * 0x7F00 + start, n, layout, path, streamed);
-                finish_streamed_rows();
-                for (int x = 0; x < n; ++x) {
-                  uint16_t v;
-                  std::memcpy(&v, in.data() + 2 * 0x7F00 + start + 2 * x, 2);
-                  ASSERT_EQ(row[at + x], table[v & 0x7FFF]) << way << ", " << n << " pixels from byte " << start
-                                                            << ": " << x;
-                }
-                EXPECT_EQ(row[at + n], 0u) << way << ": written past the row";
+        };
+        const char* way = streamed ? "streamed" : "plain";
+        std::vector<uint32_t> out(65536 + 8, 0);
+        convert(out.data(), in.data(), 65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+          ASSERT_EQ(out[v], table[v & 0x7FFF]) << way << ", red low " << red_low << ": " << std::hex << v;
+        }
+        for (int start = 1; start < 4; start += 2) {  // rows from an odd byte
+          for (int at = 1; at < 4; ++at) {            // into rows off 16-byte lines
+            for (int n : {0, 1, 7, 8, 9, 63, 64, 65, 200}) {
+              std::vector<uint32_t> row(272, 0);
+              convert(row.data() + at, in.data() + 2 * 0x7F00 + start, n);
+              for (int x = 0; x < n; ++x) {
+                uint16_t v;
+                std::memcpy(&v, in.data() + 2 * 0x7F00 + start + 2 * x, 2);
+                ASSERT_EQ(row[at + x], table[v & 0x7FFF]) << way << ", " << n << " pixels from byte " << start
+                                                          << ": " << x;
               }
+              EXPECT_EQ(row[at - 1], 0u) << way << ": written before the row";
+              EXPECT_EQ(row[at + n], 0u) << way << ": written past the row";
             }
           }
         }

@@ -675,7 +675,8 @@ class Test:
         commit = subprocess.run(["git", "-C", str(self.source), "describe", "--always", "--dirty"],
                                 capture_output=True, text=True).stdout.strip() or "unknown"
         lines = [f"when={time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}", f"commit={commit}",
-                 f"guest={self.arch} under qemu ({vm.QEMU[self.arch]})", f"modes={','.join(modes)}",
+                 f"guest={self.arch} under {vm.QEMU[self.arch]} ({self.machine.accel.upper() if self.machine else '?'})",
+                 f"modes={','.join(modes)}",
                  "switch_ms=" + ",".join(f"{t:.1f}" for t in times),
                  "driver_ms=" + ",".join(f"{float(t):.1f}" for t in driver)]
         (self.work.parent / "mode-switches.txt").write_text("\n".join(lines) + "\n")

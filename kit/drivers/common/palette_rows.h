@@ -87,10 +87,18 @@ inline std::optional<Rgb555Layout> rgb555_layout(const uint32_t* table) {
 // multiply puts c << 3 | c >> 2 in the high half.
 inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{h} * 0x108u) >> 16); }
 
-// The portable loops: 16-bit halves of a block of pixels first, then the halves side
-// by side, loops a compiler widens to the machine's vectors (SSE2, NEON...).
+// 16-bit halves of a block of pixels first, then the halves side by side: plain loops
+// that a compiler widens to the machine's vectors (NEON, SSE2...). On x86-64 with gcc
+// the clones give each machine its widest ones (AVX2: twice SSE2's pixels a step),
+// chosen once a row; elsewhere the loops stand alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BEVEL_RGB555_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BEVEL_RGB555_CLONES
+#endif
+
 template <bool RedLow>
-void convert_rgb555_row_portable(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
+BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
   constexpr int kBlock = 64;
   uint16_t low[kBlock], high[kBlock];
   const auto top16 = static_cast<uint16_t>(top >> 16);
@@ -109,58 +117,38 @@ void convert_rgb555_row_portable(uint32_t* out, const uint8_t* in, int n, uint32
   }
 }
 
-#if defined(__SSE2__)
-// x86: eight pixels a step in SSE2 (every x86-64 has it), stored past the cache when
-// `Streamed` (see convert_indexed_row_streamed).
-template <bool RedLow, bool Streamed>
-void convert_rgb555_row_sse2(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
-  int x = 0;
-  if constexpr (Streamed) {
-    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
-      uint16_t v;
-      std::memcpy(&v, in + 2 * x, 2);
-      out[x] = rgb555_pixel(v, l);
-    }
-  }
-  const __m128i k = _mm_set1_epi16(0x108), top5 = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i top = _mm_set1_epi16(static_cast<short>(l.top >> 16));
-  for (; x + 8 <= n; x += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
-    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), k);
-    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 6), top5), k);
-    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(v, 1), top5), k);
-    const __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), RedLow ? r : b);
-    const __m128i high = _mm_or_si128(top, RedLow ? b : r);
-    const __m128i a = _mm_unpacklo_epi16(low, high), c = _mm_unpackhi_epi16(low, high);
-    if constexpr (Streamed) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), a);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), c);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), a);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), c);
-    }
-  }
-  convert_rgb555_row_portable<RedLow>(out + x, in + 2 * x, n - x, l.top);
+// A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout.
+inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
+  l.red_low ? convert_rgb555_row_as<true>(out, in, n, l.top) : convert_rgb555_row_as<false>(out, in, n, l.top);
 }
-#endif
 
-// A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout. `streamed`:
-// written past the cache where the machine can (see convert_indexed_row_streamed).
-inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l,
-                               RowPath path = RowPath::best, bool streamed = false) {
+// Rows written past the cache (the *_streamed loops below) pay only where the picture
+// would not stay in the caches anyway: measured on a 3840 x 2160 frame (33 MB), 1.3-1.4
+// x faster; at 640 x 480 and 1920 x 1080 plain stores were 1.1-1.5 x faster, and leave
+// the picture in the cache for whoever reads it next. From this many bytes written on,
+// a presentation streams.
+constexpr size_t kStreamedFrom = size_t{16} << 20;
+
+// The RGB555 rows written past the cache: converted a block at a time into a buffer
+// that stays in the first-level cache, then streamed out of it.
+inline void convert_rgb555_row_streamed(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
+  int x = 0;
 #if defined(__SSE2__)
-  if (path == RowPath::best) {
-    if (l.red_low) {
-      streamed ? convert_rgb555_row_sse2<true, true>(out, in, n, l) : convert_rgb555_row_sse2<true, false>(out, in, n, l);
-    } else {
-      streamed ? convert_rgb555_row_sse2<false, true>(out, in, n, l)
-               : convert_rgb555_row_sse2<false, false>(out, in, n, l);
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
+    uint16_t v;
+    std::memcpy(&v, in + 2 * x, 2);
+    out[x] = rgb555_pixel(v, l);
+  }
+  constexpr int kBlock = 64;
+  alignas(16) uint32_t block[kBlock];
+  for (; x + kBlock <= n; x += kBlock) {
+    convert_rgb555_row(block, in + 2 * x, kBlock, l);
+    for (int i = 0; i < kBlock; i += 4) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + i), _mm_load_si128(reinterpret_cast<const __m128i*>(block + i)));
     }
-    return;
   }
 #endif
-  (void)path, (void)streamed;
-  l.red_low ? convert_rgb555_row_portable<true>(out, in, n, l.top) : convert_rgb555_row_portable<false>(out, in, n, l.top);
+  convert_rgb555_row(out + x, in + 2 * x, n - x, l);
 }
 
 // The indexed rows again, for a target that another process reads (a window surface

@@ -311,7 +311,7 @@ class SdlDriver final : public Driver {
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
       } else if (scale == 1 && layout != nullptr) {
-        convert_rgb555_row(row, in, area.w, *layout, RowPath::best, streamed);
+        streamed ? convert_rgb555_row_streamed(row, in, area.w, *layout) : convert_rgb555_row(row, in, area.w, *layout);
       } else if (scale == 1 && streamed) {
         convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct);
       } else {
@@ -376,7 +376,9 @@ class SdlDriver final : public Driver {
   void paint_area(const SDL_Rect& dst, const Area& area) {
     if (area.empty()) return;
     const SDL_Rect at = on_surface(dst, area);
-    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, true);
+    // Written past the cache only where the picture would not stay in it anyway.
+    const bool streamed = size_t(at.w) * at.h * 4 >= kStreamedFrom;
+    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, streamed);
   }
 
   // The arrow over the frame, cut at the frame's edges like anything drawn on the screen.
