@@ -45,12 +45,19 @@ REASONS = {
                        "a cycle. The 1-bit glyph layout bounds it near 0.4-0.5",
     "80x30 text region": "the string's painting, plus the comparison of every cell with the backup and the "
                          "gathering of each row's glyphs",
-    "present sdl window surface": "a palette look-up a pixel (a vector gather does not pay off), and the "
-                                  "frame compared with and copied to the one last shown; memcpy moves 32 bytes "
-                                  "a cycle while the frame stays in the caches, so only at 3840 x 2160, where "
-                                  "memory decides, does the conversion come near it",
-    "present console XRGB8888": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
-    "present web RGBA": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
+    "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
+                                  "with the one last shown and its changed rows copied (3 bytes read and 1 written a "
+                                  "frame pixel, against 4 written by the conversion: about a third of the time at "
+                                  "640 x 480 in 16 colours, where the conversion alone is at 0.8-0.9)",
+    "present console XRGB8888": "256 colours: a table look-up a pixel, about 3 G pixels/s here (a load and a "
+                                "4-byte store a pixel; AVX2's and AVX-512's gathers measured 2.3 and 2.7 G pixels/s, "
+                                "no faster) where memcpy moves 10-11 G pixels/s while the picture stays in the "
+                                "cache; 32768 colours by arithmetic, 12 vector operations for 8 pixels (16 with "
+                                "AVX2), 7-8 G pixels/s; where memory decides (3840 x 2160) both reach the limit",
+    "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
+    "portable present": "the portable loop looks two pixels up at a time (an 8-byte load and store), where "
+                        "SSSE3 looks up 16 with four byte shuffles; 64-bit arm boards take NEON's table "
+                        "look-up (tbl) the same way, so only the 32-bit arm boards run the portable loop",
     "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
                      "rows of part cache lines and a call a row, against one memset of a frame that stays in "
                      "the cache at 640 x 480",
@@ -214,18 +221,21 @@ def main():
         ratio = png / film_first
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
-    # The portable loops against the x86 path, where the two differ (16-bit fills).
-    portable = []
-    for size in SIZES:
-        entries = cells.get(("portable fill", "32768", size), {})
-        a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
-        portable.append(f"{a / b:.2f}" if a and b else "—")
-        if a and b and a / b < 1 / 1.5:
-            missed.append(("portable fill", "32768", size))
-    if any(p != "—" for p in portable):
-        ok = not any(w == "portable fill" for w, _, _ in missed)
-        print("| whole-screen fill, portable loop / x86 path | 32768 | " + " | ".join(portable) +
-              f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
+    # The portable loops against the x86 path, where the two differ (16-bit fills, the
+    # 16-colour present).
+    for work, mode, what in (("portable fill", "32768", "whole-screen fill"),
+                             ("portable present", "16", "present, conversion")):
+        portable = []
+        for size in SIZES:
+            entries = cells.get((work, mode, size), {})
+            a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
+            portable.append(f"{a / b:.2f}" if a and b else "—")
+            if a and b and a / b < 1 / 1.5:
+                missed.append((work, mode, size))
+        if any(p != "—" for p in portable):
+            ok = not any(w == work for w, _, _ in missed)
+            print(f"| {what}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
+                  f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
     print(console_row(cells, args.vm, args.vm_why))
     print(vnc_row(args.vnc))
 

@@ -433,6 +433,30 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   }
 }
 
+// The 16-colour conversion's portable loops beside x86's byte shuffles, on the same
+// frame: what the machines without them (the arm boards) get.
+void portable_present_cases(std::vector<Case>& cases, const Shape& s) {
+  auto ready = [s] {
+    if (!in_mode(s)) return false;
+    paint_frame(s);
+    buffer("portable", size_t(s.w) * s.h);
+    return true;
+  };
+  auto rows = [s](kit::RowPath path) {
+    kit::SmallPalette small;
+    kit::make_small_palette(&small, pixel_table(s), s.colors);
+    uint32_t* picture = buffer("portable", size_t(s.w) * s.h).data();
+    const GrFrame& f = frame();
+    for (int y = 0; y < s.h; ++y) {
+      kit::convert_small_row(picture + size_t(y) * s.w, f.data + size_t(y) * f.pitch, s.w, small, path);
+    }
+  };
+  add(cases, "portable present", s, "bevel portable loops", s.pixels(), "px", ready,
+      [rows] { rows(kit::RowPath::portable); });
+  add(cases, "portable present", s, "limit this machine's fastest path", s.pixels(), "px", ready,
+      [rows] { rows(kit::RowPath::best); });
+}
+
 // --- the film --------------------------------------------------------------------------
 
 // Where the film cases write: a folder of their own, removed at exit.
@@ -509,6 +533,7 @@ std::vector<Case> limit_cases() {
       const Shape s{w, h, colors};
       fill_cases(cases, s);
       if (colors == 32768) portable_fill_cases(cases, s);
+      if (colors == 16) portable_present_cases(cases, s);
       text_cases(cases, s);
       redraw_cases(cases, s);
       present_cases(cases, s);

@@ -16,6 +16,10 @@
 #include <tmmintrin.h>
 #define BEVEL_ROWS_SSSE3 1
 #endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <arm_neon.h>
+#define BEVEL_ROWS_NEON 1
+#endif
 
 namespace bevel::kit {
 
@@ -144,7 +148,8 @@ inline void convert_rgb555_row_streamed(uint32_t* out, const uint8_t* in, int n,
   for (; x + kBlock <= n; x += kBlock) {
     convert_rgb555_row(block, in + 2 * x, kBlock, l);
     for (int i = 0; i < kBlock; i += 4) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + i), _mm_load_si128(reinterpret_cast<const __m128i*>(block + i)));
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + i));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + i), v);
     }
   }
 #endif
@@ -193,13 +198,13 @@ inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n
 // no part of a pixel), so several make one index into a table of converted pixels,
 // made from the palette's first cells for the rows at hand: eight pixels a look-up in
 // the 2-colour mode, two in the 16-colour mode, instead of one a look-up.
-// x86 with SSSE3 (tested once) goes sixteen 16-colour pixels a step instead: a byte
-// shuffle looks each byte of the 16 cells up at once.
+// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen 16-colour pixels a
+// step instead: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
 struct SmallPalette {
   int colors = 0;                   // 2 or 16
   uint32_t eights[256][8];          // 2 colours: pixel i is bit i of the index
   uint32_t pairs[256][2];           // 16 colours: the low nibble is the first pixel
-  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86)
+  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86, arm)
 };
 
 inline void make_small_palette(SmallPalette* s, const uint32_t* table, int colors) {
@@ -251,6 +256,26 @@ __attribute__((target("ssse3"))) int convert_small_rows_ssse3(uint32_t* out, con
 }
 #endif
 
+#if defined(BEVEL_ROWS_NEON)
+// The same on 64-bit arm: a table look-up of each byte plane, stored interleaved.
+inline int convert_small_rows_neon(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+  const uint8x16_t p0 = vld1q_u8(s.planes[0]), p1 = vld1q_u8(s.planes[1]);
+  const uint8x16_t p2 = vld1q_u8(s.planes[2]), p3 = vld1q_u8(s.planes[3]);
+  const uint8x16_t nibble = vdupq_n_u8(15);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const uint8x16_t i = vandq_u8(vld1q_u8(in + x), nibble);
+    uint8x16x4_t px;
+    px.val[0] = vqtbl1q_u8(p0, i);
+    px.val[1] = vqtbl1q_u8(p1, i);
+    px.val[2] = vqtbl1q_u8(p2, i);
+    px.val[3] = vqtbl1q_u8(p3, i);
+    vst4q_u8(reinterpret_cast<uint8_t*>(out + x), px);
+  }
+  return x;
+}
+#endif
+
 // The index of eight 2-colour pixels: bit i is pixel i's (a multiply gathers the low
 // bit of each byte of a little-endian word into the top byte).
 inline unsigned eight_pixel_index(const uint8_t* in) {
@@ -281,6 +306,8 @@ inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const Sma
   }
 #if defined(BEVEL_ROWS_SSSE3)
   if (path == RowPath::best && rows_have_ssse3()) x = convert_small_rows_ssse3<false>(out, in, n, s);
+#elif defined(BEVEL_ROWS_NEON)
+  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
 #endif
   (void)path;
   // Eight pixels read as one word: their nibbles paired in registers, four pairs'
