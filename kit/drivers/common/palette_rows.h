@@ -31,24 +31,8 @@ enum class RowPath { best, portable };
 // `table` maps every pixel byte to its 32-bit pixel. The caller passes a table of
 // its own (a local copy): then no store into `out` can change it as far as the
 // compiler knows, and the loop stays one load, one look-up and one store a pixel.
-// Eight pixels are read as one word and taken apart in registers: the loop is then
-// one look-up and one store a pixel, and nothing else.
 inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
-  int x = 0;
-  for (; x + 8 <= n; x += 8) {
-    uint64_t v;
-    std::memcpy(&v, in + x, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    out[x] = table[v & 0xFF];
-    out[x + 1] = table[v >> 8 & 0xFF];
-    out[x + 2] = table[v >> 16 & 0xFF];
-    out[x + 3] = table[v >> 24 & 0xFF];
-    out[x + 4] = table[v >> 32 & 0xFF];
-    out[x + 5] = table[v >> 40 & 0xFF];
-    out[x + 6] = table[v >> 48 & 0xFF];
-    out[x + 7] = table[v >> 56];
-  }
-  for (; x < n; ++x) out[x] = table[in[x]];
+  for (int x = 0; x < n; ++x) out[x] = table[in[x]];
 }
 
 // RGB555 pixels of the 32768-colour mode through a table of 32768 entries, from rows
