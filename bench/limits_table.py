@@ -47,13 +47,13 @@ REASONS = {
                          "gathering of each row's glyphs",
     "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
                                   "with the one last shown and its changed rows copied (3 bytes read and 1 written a "
-                                  "frame pixel, against 4 written by the conversion: about a third of the time at "
-                                  "640 x 480 in 16 colours, where the conversion alone is at 0.8-0.9)",
+                                  "frame pixel, against 4 written by the conversion: about a fifth of the time at "
+                                  "640 x 480 in 16 colours, where the conversion alone is at 0.86-1.0)",
     "present console XRGB8888": "256 colours: a table look-up a pixel, about 4.4 G pixels/s here (a load, a "
                                 "look-up and a 4-byte store a pixel; AVX2's and AVX-512's gathers measured 2.3 and "
                                 "2.7 G pixels/s, an unrolled loop of 8-byte reads 3.6-4.0, none faster) where "
                                 "memcpy moves 10-11 G pixels/s while the picture stays in the cache; 32768 colours "
-                                "by arithmetic, 12 vector operations for 8 pixels (16 with AVX2), 7-8 G pixels/s; "
+                                "by arithmetic, about 12 vector operations for 8 pixels (16 with AVX2), 7-8 G pixels/s; "
                                 "where memory decides (3840 x 2160) both reach the limit",
     "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
     "portable present": "the portable loop looks two pixels up at a time (an 8-byte load and store), where "

@@ -111,7 +111,7 @@ inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rg
 }
 
 // Rows written past the cache (the *_streamed loops below) pay only where the picture
-// would not stay in the caches anyway: measured on a 3840 x 2160 frame (33 MB), 1.3-1.4
+// would not stay in the caches anyway: measured on a 3840 x 2160 frame (33 MB), 1.3-1.5
 // x faster; at 640 x 480 and 1920 x 1080 plain stores were 1.1-1.5 x faster, and leave
 // the picture in the cache for whoever reads it next. From this many bytes written on,
 // a presentation streams.
@@ -294,19 +294,6 @@ inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const Sma
   if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
 #endif
   (void)path;
-  // Eight pixels read as one word: their nibbles paired in registers, four pairs'
-  // look-ups a word.
-  for (; x + 8 <= n; x += 8) {
-    uint64_t v;
-    std::memcpy(&v, in + x, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    v &= 0x0F0F0F0F0F0F0F0Full;
-    const uint64_t pairs = v | v >> 4;  // byte 2k: pixels 2k and 2k + 1
-    std::memcpy(out + x, s.pairs[pairs & 0xFF], 8);
-    std::memcpy(out + x + 2, s.pairs[pairs >> 16 & 0xFF], 8);
-    std::memcpy(out + x + 4, s.pairs[pairs >> 32 & 0xFF], 8);
-    std::memcpy(out + x + 6, s.pairs[pairs >> 48 & 0xFF], 8);
-  }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
 }
