@@ -23,9 +23,9 @@
 
 namespace bevel::kit {
 
-// Which loops convert a row: `best` takes this machine's fastest (x86's vector
-// instructions where the machine has them), `portable` the plain loops every machine
-// runs. The tests hold both to a look-up a pixel in the table.
+// Which loops convert a row: `best` takes this machine's fastest (x86's or arm's
+// vector instructions where the machine has them), `portable` the plain loops every
+// machine runs. The tests hold both to a look-up a pixel in the table.
 enum class RowPath { best, portable };
 
 // `table` maps every pixel byte to its 32-bit pixel. The caller passes a table of
@@ -140,10 +140,10 @@ inline void convert_rgb555_row_streamed(uint32_t* out, const uint8_t* in, int n,
   convert_rgb555_row(out + x, in + 2 * x, n - x, l);
 }
 
-// The indexed rows again, for a target that another process reads (a window surface
-// the display server copies from): whole 16-byte lines are written past the cache,
-// which spares reading each line in before overwriting it, a third of the time of a
-// frame. The caller ends a series of these with finish_streamed_rows() before the target is read.
+// The indexed rows again, for a large target that another process reads (a window
+// surface the display server copies from): whole 16-byte lines are written past the
+// cache, which spares reading each line in before overwriting it (see kStreamedFrom).
+// The caller ends a series of these with finish_streamed_rows() before the target is read.
 inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   int x = 0;
 #if defined(__SSE2__)
