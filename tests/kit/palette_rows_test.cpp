@@ -1,8 +1,9 @@
 // The drivers' row conversions against a look-up a pixel in the palette table: the 2-
-// and 16-colour modes several pixels a look-up, the 256-colour rows eight pixels a
-// word, the 32768-colour mode by arithmetic; every pixel value, rows of every length
-// from odd starts, the plain and the streamed loop, this machine's fastest path and
-// the portable one (16 colours); and the console's conversion of whole frames either way.
+// and 16-colour modes several pixels a look-up, the 256-colour rows (the streamed loop
+// eight pixels a word), the 32768-colour mode by arithmetic; every pixel value, rows of
+// every length from odd starts, the plain and the streamed loop, this machine's fastest
+// path and the portable one (16 colours); and the console's conversion of whole frames
+// either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
