@@ -3,15 +3,25 @@
 of one run, against the physical limit of the same work (memset/memcpy of the same
 bytes) and against a peer library where one exists.
 
-    limits_table.py PEERS_JSON
+    limits_table.py PEERS_JSON [--vnc FILE] [--vm FILE]
 
 reads the median rates of bevel-bench-peers' "limits|WORK|COLOURS|WxH" groups and
 prints the table in Markdown, each cell "bevel / limit, bevel / peer", with the goal
 met or missed a row; the spread of the runs (the largest coefficient of variation of
 a case) says how far a figure can be trusted on a shared machine.
+
+The rows of the drivers' own figures come from measurements too: the console's present
+from this run's conversion, its mode switch from the VM test's last run (--vm: the
+KEY=VALUE file tests/vm/vm_test.py leaves in the build tree, with when and at which
+commit), the vnc driver's bytes and time a press from bevel-measure-vnc (--vnc: its
+MEASURE_SUMMARY file of this run). Where a file is missing the row says "not measured"
+and why.
 """
+import argparse
 import collections
 import json
+import os
+import subprocess
 import sys
 
 SIZES = ["640x480", "1920x1080", "3840x2160"]
@@ -35,12 +45,20 @@ REASONS = {
                        "a cycle. The 1-bit glyph layout bounds it near 0.4-0.5",
     "80x30 text region": "the string's painting, plus the comparison of every cell with the backup and the "
                          "gathering of each row's glyphs",
-    "present sdl window surface": "a palette look-up a pixel (a vector gather does not pay off), and the "
-                                  "frame compared with and copied to the one last shown; memcpy moves 32 bytes "
-                                  "a cycle while the frame stays in the caches, so only at 3840 x 2160, where "
-                                  "memory decides, does the conversion come near it",
-    "present console XRGB8888": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
-    "present web RGBA": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
+    "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
+                                  "with the one last shown and its changed rows copied (3 bytes read and 1 written a "
+                                  "frame pixel, against 4 written by the conversion: about a fifth of the time at "
+                                  "640 x 480 in 16 colours, where the conversion alone is at 0.86-1.0)",
+    "present console XRGB8888": "256 colours: a table look-up a pixel, about 4.4 G pixels/s here (a load, a "
+                                "look-up and a 4-byte store a pixel; AVX2's and AVX-512's gathers measured 2.3 and "
+                                "2.7 G pixels/s, an unrolled loop of 8-byte reads 3.6-4.0, none faster) where "
+                                "memcpy moves 10-11 G pixels/s while the picture stays in the cache; 32768 colours "
+                                "by arithmetic, about 12 vector operations for 8 pixels (16 with AVX2), 7-8 G pixels/s; "
+                                "where memory decides (3840 x 2160) both reach the limit",
+    "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
+    "portable present": "the portable loop looks two pixels up at a time (an 8-byte load and store), where "
+                        "SSSE3 looks up 16 with four byte shuffles; 64-bit arm boards take NEON's table "
+                        "look-up (tbl) the same way, so only the 32-bit arm boards run the portable loop",
     "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
                      "rows of part cache lines and a call a row, against one memset of a frame that stays in "
                      "the cache at 640 x 480",
@@ -72,8 +90,81 @@ def load(path):
     return data["context"], rates, spread
 
 
+def key_values(path):
+    """KEY=VALUE lines of a file; None when there is no such file."""
+    if not path or not os.path.isfile(path):
+        return None
+    pairs = {}
+    for line in open(path):
+        if "=" in line:
+            k, v = line.rstrip("\n").split("=", 1)
+            pairs[k] = v
+    return pairs
+
+
+def tree_commit():
+    """The commit of the tree this table runs from, as the VM test names its own."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        return subprocess.run(["git", "-C", here, "describe", "--always", "--dirty"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def console_row(cells, vm_path, vm_why):
+    """The console driver: a whole frame's present (its conversion into the scan-out
+    buffer, this run) at each size, and the mode switches of the VM test."""
+    present = []
+    for size in SIZES:
+        rate = cells.get(("present console XRGB8888", "256", size), {}).get("bevel console conversion")
+        w, h = (int(v) for v in size.split("x"))
+        present.append(f"present {w * h / rate * 1e3:.2f} ms" if rate else "present not measured")
+    figures = key_values(vm_path)
+    verdict = ""
+    if figures is None:
+        switch = "mode switch not measured: " + (vm_why or f"no figures of the VM test in {vm_path or '(none named)'}")
+    else:
+        program = [float(t) for t in figures.get("switch_ms", "").split(",") if t]
+        driver = [float(t) for t in figures.get("driver_ms", "").split(",") if t]
+        modes = figures.get("modes", "").replace("x", " × ").split(",")
+        commit, now = figures.get("commit", "?"), tree_commit()
+        age = "" if not now or commit == now else f"; this tree is at {now}"
+        switch = ("mode switch to " + ", ".join(f"{m}: {t:.1f} ms" for m, t in zip(modes, program)) +
+                  " (asked to first picture, the program's count" +
+                  (f"; the driver's: {', '.join(f'{t:.1f}' for t in driver)} ms" if driver else "") +
+                  f"), VM test of {figures.get('when', '?')}, {figures.get('guest', '?')}, commit {commit}{age}")
+        counted = driver or program
+        if counted:
+            ok = max(counted) < 50
+            verdict = f"switch < 50 ms ({'driver' if driver else 'program'}'s count): {'met' if ok else 'MISSED'}"
+    present[0] = present[0] + "; " + switch
+    return "| console driver: present, mode switch | 256 | " + " | ".join(present) + f" | {verdict} |"
+
+
+def vnc_row(vnc_path):
+    figures = key_values(vnc_path)
+    if figures is None:
+        why = "bevel-measure-vnc was not built (the vnc driver needs libvncserver)" if not vnc_path else \
+            "bevel-measure-vnc left no figures (see its lines above)"
+        return f"| vnc driver: bytes and time a press | 256 | not measured: {why} | | | |"
+    press, frame = float(figures["bytes_press"]), float(figures["bytes_frame"])
+    median, worst = float(figures["press_median_ms"]), float(figures["press_worst_ms"])
+    text = (f"{press:,.0f} bytes a press, {press / frame:.3f} × the whole frame ({frame:,.0f}); press to its last "
+            f"rectangle median {median:.2f} ms, worst {worst:.2f} ms of {figures.get('presses_changed', '?')} "
+            f"(the whole frame {float(figures['whole_frame_ms']):.2f} ms); this run, raw encoding on loopback")
+    return (f"| vnc driver: bytes and time a press | 256 | {text} | | | every press < 5 ms: "
+            f"{'met' if worst < 5 else 'MISSED'} |")
+
+
 def main():
-    context, rates, spread = load(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("peers")
+    parser.add_argument("--vnc", default=None, help="bevel-measure-vnc's MEASURE_SUMMARY file of this run")
+    parser.add_argument("--vm", default=None, help="the VM test's mode-switches.txt")
+    parser.add_argument("--vm-why", default=None, help="why the VM test left no figures")
+    args = parser.parse_args()
+    context, rates, spread = load(args.peers)
     cells = collections.defaultdict(dict)  # (work, mode, size) -> who -> rate
     for name, rate in rates.items():
         group, who = name.split("/", 1)
@@ -131,20 +222,23 @@ def main():
         ratio = png / film_first
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
-    # The portable loops against the x86 path, where the two differ (16-bit fills).
-    portable = []
-    for size in SIZES:
-        entries = cells.get(("portable fill", "32768", size), {})
-        a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
-        portable.append(f"{a / b:.2f}" if a and b else "—")
-        if a and b and a / b < 1 / 1.5:
-            missed.append(("portable fill", "32768", size))
-    if any(p != "—" for p in portable):
-        ok = not any(w == "portable fill" for w, _, _ in missed)
-        print("| whole-screen fill, portable loop / x86 path | 32768 | " + " | ".join(portable) +
-              f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
-    print("| console driver: present, mode switch | | when measured | | | |")
-    print("| vnc driver: bytes and time a press | | when measured | | | |")
+    # The portable loops against the x86 path, where the two differ (16-bit fills, the
+    # 16-colour present).
+    for work, mode, what in (("portable fill", "32768", "whole-screen fill"),
+                             ("portable present", "16", "present, conversion")):
+        portable = []
+        for size in SIZES:
+            entries = cells.get((work, mode, size), {})
+            a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
+            portable.append(f"{a / b:.2f}" if a and b else "—")
+            if a and b and a / b < 1 / 1.5:
+                missed.append((work, mode, size))
+        if any(p != "—" for p in portable):
+            ok = not any(w == work for w, _, _ in missed)
+            print(f"| {what}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
+                  f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
+    print(console_row(cells, args.vm, args.vm_why))
+    print(vnc_row(args.vnc))
 
     print("\nThe limits: " + "; ".join(f"{w}: {h}" for w, (_, _, h) in GOALS.items()) + ".")
     print(f"Spread of the runs: coefficient of variation up to {noisy * 100:.0f} % (the noisiest case).")

@@ -9,7 +9,8 @@
 //   - the program's CPU time over two idle seconds, with no viewer and with one
 //     connected (from /proc/PID/stat), and the same for mirror=vnc on the memory
 //     driver with no viewer.
-// Prints a Markdown table. Run from anywhere:
+// Prints a Markdown table; MEASURE_SUMMARY=FILE also writes the figures as KEY=VALUE
+// lines (for the limits table of make bench). Run from anywhere:
 //   bevel-measure-vnc DEMO DATA_DIR SCRIPT
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -331,5 +333,13 @@ int main(int argc, char** argv) {
   std::printf("| press time / whole-frame time (median) | %.3f |\n", median / whole_ms);
   std::printf("| CPU over 2 s idle: no viewer / one viewer | %.0f ms / %.0f ms |\n", idle_alone, idle_watched);
   std::printf("| CPU over 2 s idle: memory with mirror=vnc, no viewer | %.0f ms |\n", idle_mirror);
+  if (const char* summary = std::getenv("MEASURE_SUMMARY"); summary != nullptr && *summary != '\0') {
+    std::FILE* f = std::fopen(summary, "w");
+    if (f == nullptr) die(std::string(summary) + ": " + std::strerror(errno));
+    std::fprintf(f, "presses=%zu\npresses_changed=%d\nbytes_press=%.0f\nbytes_frame=%zu\n", presses.size(), changed,
+                 mean_bytes, whole_bytes);
+    std::fprintf(f, "press_median_ms=%.2f\npress_worst_ms=%.2f\nwhole_frame_ms=%.2f\n", median, worst, whole_ms);
+    if (std::fclose(f) != 0) die(std::string(summary) + ": " + std::strerror(errno));
+  }
   return worst < 5.0 && idle_alone == 0 && idle_mirror == 0 ? 0 : 3;
 }

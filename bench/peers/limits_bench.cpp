@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -312,7 +313,11 @@ const uint32_t* pixel_table(const Shape& s) {
   if (s.bpp() == 2) {
     if (direct.empty()) {
       direct.resize(32768);
-      for (uint32_t v = 0; v < 32768; ++v) direct[v] = (v >> 10 & 31) << 19 | (v >> 5 & 31) << 11 | (v & 31) << 3;
+      // As the drivers make it: each part widened as the kit widens it, in 0x00RRGGBB.
+      for (uint32_t v = 0; v < 32768; ++v) {
+        const kit::Rgb c = kit::rgb_of_rgb555(v);
+        direct[v] = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+      }
     }
     return direct.data();
   }
@@ -321,6 +326,13 @@ const uint32_t* pixel_table(const Shape& s) {
     for (uint32_t i = 0; i < 256; ++i) indexed[i] = i << 16 | (255 - i) << 8 | ((i * 37) & 0xFF);
   }
   return indexed.data();
+}
+
+// How the display packs the RGB555 pixels of the 32768-colour mode, as the drivers
+// find it from their table (null in the other modes).
+const kit::Rgb555Layout* rgb555_layout(const Shape& s) {
+  static const std::optional<kit::Rgb555Layout> layout = kit::rgb555_layout(pixel_table({1, 1, 32768}));
+  return s.bpp() == 2 && layout ? &*layout : nullptr;
 }
 
 kit::Driver* presenter = nullptr;
@@ -388,7 +400,7 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   add(cases, "present console XRGB8888", s, "bevel console conversion", px, "px", console_ready, [s] {
     const kit::Target t{reinterpret_cast<uint8_t*>(buffer("console", size_t(s.w) * s.h).data()), s.w * 4, s.w, s.h};
     kit::convert_rows(t, frame(), kit::place_frame(s.w, s.h, s.w, s.h),
-                      {pixel_table(s), s.bpp(), std::min(s.colors, 256)}, 0, s.h);
+                      {pixel_table(s), s.bpp(), nullptr, std::min(s.colors, 256), rgb555_layout(s)}, 0, s.h);
   });
   add(cases, "present web RGBA", s, "bevel web conversion", px, "px", console_ready, [s] {
     // The web driver's loop over the changed rows of its copy of the frame.
@@ -408,6 +420,8 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
         kit::convert_small_row(out, in, s.w, *small);
       } else if (s.bpp() == 1) {
         kit::convert_indexed_row(out, in, s.w, table);
+      } else if (rgb555_layout(s) != nullptr) {
+        kit::convert_rgb555_row(out, in, s.w, *rgb555_layout(s));
       } else {
         kit::convert_direct_row(out, in, s.w, pixel_table(s));
       }
@@ -417,6 +431,30 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
     add(cases, work, s, "limit memcpy of the 32-bit picture", px, "px", limit_ready, [s] { memcpy_picture(s); });
     add(cases, work, s, "peer SDL_ConvertSurface", px, "px", peer_ready, peer_run);
   }
+}
+
+// The 16-colour conversion's portable loops beside x86's byte shuffles, on the same
+// frame: what the machines without them (the arm boards) get.
+void portable_present_cases(std::vector<Case>& cases, const Shape& s) {
+  auto ready = [s] {
+    if (!in_mode(s)) return false;
+    paint_frame(s);
+    buffer("portable", size_t(s.w) * s.h);
+    return true;
+  };
+  auto rows = [s](kit::RowPath path) {
+    kit::SmallPalette small;
+    kit::make_small_palette(&small, pixel_table(s), s.colors);
+    uint32_t* picture = buffer("portable", size_t(s.w) * s.h).data();
+    const GrFrame& f = frame();
+    for (int y = 0; y < s.h; ++y) {
+      kit::convert_small_row(picture + size_t(y) * s.w, f.data + size_t(y) * f.pitch, s.w, small, path);
+    }
+  };
+  add(cases, "portable present", s, "bevel portable loops", s.pixels(), "px", ready,
+      [rows] { rows(kit::RowPath::portable); });
+  add(cases, "portable present", s, "limit this machine's fastest path", s.pixels(), "px", ready,
+      [rows] { rows(kit::RowPath::best); });
 }
 
 // --- the film --------------------------------------------------------------------------
@@ -495,6 +533,7 @@ std::vector<Case> limit_cases() {
       const Shape s{w, h, colors};
       fill_cases(cases, s);
       if (colors == 32768) portable_fill_cases(cases, s);
+      if (colors == 16) portable_present_cases(cases, s);
       text_cases(cases, s);
       redraw_cases(cases, s);
       present_cases(cases, s);

@@ -1,11 +1,16 @@
-// The drivers' row conversions of the 2- and 16-colour modes, several pixels a look-up,
-// against a look-up a pixel in the palette table: every pixel value, rows of every
-// length from odd starts, the plain and the streamed loop, and the console's
-// conversion of whole frames either way.
+// The drivers' row conversions against a look-up a pixel in the palette table: the 2-
+// and 16-colour modes several pixels a look-up, the 256-colour rows (the streamed loop
+// eight pixels a word), the 32768-colour mode by arithmetic; every pixel value, rows of
+// every length from odd starts, the plain and the streamed loop, this machine's fastest
+// path and the portable one (16 colours); and the console's conversion of whole frames
+// either way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -30,17 +35,124 @@ TEST(SmallPaletteRows, PaintWhatALookUpAPixelPaints) {
     for (int start = 0; start < 4; ++start) {     // input rows from any byte
       for (int at = 0; at < 4; ++at) {            // output rows off a 16-byte boundary
         for (int n : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 255}) {
-          std::vector<uint32_t> plain(272, 0), streamed(272, 0);
-          convert_small_row(plain.data() + at, in.data() + start, n, *small);
-          convert_small_row_streamed(streamed.data() + at, in.data() + start, n, *small);
-          finish_streamed_rows();
-          for (int x = 0; x < n; ++x) {
-            const uint32_t want = table[in[start + x] & (colors - 1)];
-            ASSERT_EQ(plain[at + x], want) << colors << " colours, " << n << " pixels from " << start << ": " << x;
-            ASSERT_EQ(streamed[at + x], want) << colors << " colours, streamed, " << n << " pixels: " << x;
+          for (const RowPath path : {RowPath::best, RowPath::portable}) {
+            const char* way = path == RowPath::best ? "fastest path" : "portable";
+            std::vector<uint32_t> plain(272, 0), streamed(272, 0);
+            convert_small_row(plain.data() + at, in.data() + start, n, *small, path);
+            convert_small_row_streamed(streamed.data() + at, in.data() + start, n, *small, path);
+            finish_streamed_rows();
+            for (int x = 0; x < n; ++x) {
+              const uint32_t want = table[in[start + x] & (colors - 1)];
+              ASSERT_EQ(plain[at + x], want) << colors << " colours, " << way << ", " << n << " pixels from " << start
+                                             << ": " << x;
+              ASSERT_EQ(streamed[at + x], want) << colors << " colours, streamed, " << way << ", " << n
+                                                << " pixels: " << x;
+            }
+            EXPECT_EQ(plain[at + n], 0u) << "written past the row";
+            EXPECT_EQ(streamed[at + n], 0u) << "streamed past the row";
           }
-          EXPECT_EQ(plain[at + n], 0u) << "written past the row";
-          EXPECT_EQ(streamed[at + n], 0u) << "streamed past the row";
+        }
+      }
+    }
+  }
+}
+
+TEST(IndexedRows, PaintWhatALookUpAPixelPaints) {
+  std::mt19937 rng(2563);
+  uint32_t table[256];
+  for (auto& v : table) v = static_cast<uint32_t>(rng());
+  std::vector<uint8_t> in(300);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 256 ? i : rng());  // every value
+  for (int start = 0; start < 8; ++start) {
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 255, 292}) {
+      std::vector<uint32_t> plain(300, 0), streamed(301, 0);
+      convert_indexed_row(plain.data(), in.data() + start, n, table);
+      convert_indexed_row_streamed(streamed.data() + 1, in.data() + start, n, table);  // off 16 bytes
+      finish_streamed_rows();
+      for (int x = 0; x < n; ++x) {
+        ASSERT_EQ(plain[x], table[in[start + x]]) << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(streamed[1 + x], table[in[start + x]]) << "streamed, " << n << " pixels from " << start << ": " << x;
+      }
+      if (n < 300) {
+        EXPECT_EQ(plain[n], 0u) << "written past the row";
+      }
+      EXPECT_EQ(streamed[1 + n], 0u) << "streamed past the row";
+    }
+  }
+}
+
+// A display's table of the 32768-colour mode: each RGB555 value as the kit widens it,
+// packed the display's way.
+std::vector<uint32_t> rgb555_table(bool red_low, uint32_t top) {
+  std::vector<uint32_t> t(32768);
+  for (uint32_t v = 0; v < 32768; ++v) {
+    const Rgb c = rgb_of_rgb555(v);
+    t[v] = top | (red_low ? uint32_t{c.b} << 16 | c.r : uint32_t{c.r} << 16 | c.b) | uint32_t{c.g} << 8;
+  }
+  return t;
+}
+
+TEST(Rgb555Rows, TheLayoutIsFoundOnlyWhereArithmeticPaintsTheTable) {
+  for (const bool red_low : {false, true}) {
+    for (const uint32_t top : {0u, 0xFF000000u, 0x5A000000u}) {
+      std::vector<uint32_t> table = rgb555_table(red_low, top);
+      const auto layout = rgb555_layout(table.data());
+      ASSERT_TRUE(layout.has_value()) << "red low " << red_low << ", top " << std::hex << top;
+      EXPECT_EQ(layout->red_low, red_low);
+      EXPECT_EQ(layout->top, top);
+      table[0x4321] ^= 0x100;  // one colour packed otherwise: the table alone knows it
+      EXPECT_FALSE(rgb555_layout(table.data()).has_value()) << "red low " << red_low;
+    }
+  }
+  // Red in the top byte (RGBA8888), and the parts not widened (low bits zero).
+  std::vector<uint32_t> rgba(32768), narrow(32768);
+  for (uint32_t v = 0; v < 32768; ++v) {
+    const Rgb c = rgb_of_rgb555(v);
+    rgba[v] = uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | 0xFF;
+    narrow[v] = (v >> 10 & 31) << 19 | (v >> 5 & 31) << 11 | (v & 31) << 3;
+  }
+  EXPECT_FALSE(rgb555_layout(rgba.data()).has_value());
+  EXPECT_FALSE(rgb555_layout(narrow.data()).has_value());
+}
+
+TEST(Rgb555Rows, PaintWhatTheTablePaints) {
+  // Every 16-bit value (the top bit is no part of the pixel), then rows of several
+  // lengths from odd bytes.
+  std::vector<uint8_t> in(2 * 65536 + 16);
+  for (uint32_t v = 0; v < 65536; ++v) in[2 * v] = uint8_t(v), in[2 * v + 1] = uint8_t(v >> 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    for (uint32_t v = 0; v < 65536; ++v) std::swap(in[2 * v], in[2 * v + 1]);
+  }
+  for (const bool red_low : {false, true}) {
+    for (const uint32_t top : {0u, 0xFF000000u}) {
+      const std::vector<uint32_t> table = rgb555_table(red_low, top);
+      const Rgb555Layout layout = *rgb555_layout(table.data());
+      for (const bool streamed : {false, true}) {
+        const auto convert = [streamed, &layout](uint32_t* out, const uint8_t* from, int n) {
+          streamed ? convert_rgb555_row_streamed(out, from, n, layout) : convert_rgb555_row(out, from, n, layout);
+          finish_streamed_rows();
+        };
+        const char* way = streamed ? "streamed" : "plain";
+        std::vector<uint32_t> out(65536 + 8, 0);
+        convert(out.data(), in.data(), 65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+          ASSERT_EQ(out[v], table[v & 0x7FFF]) << way << ", red low " << red_low << ": " << std::hex << v;
+        }
+        for (int start = 1; start < 4; start += 2) {  // rows from an odd byte
+          for (int at = 1; at < 4; ++at) {            // into rows off 16-byte lines
+            for (int n : {0, 1, 7, 8, 9, 63, 64, 65, 200}) {
+              std::vector<uint32_t> row(272, 0);
+              convert(row.data() + at, in.data() + 2 * 0x7F00 + start, n);
+              for (int x = 0; x < n; ++x) {
+                uint16_t v;
+                std::memcpy(&v, in.data() + 2 * 0x7F00 + start + 2 * x, 2);
+                ASSERT_EQ(row[at + x], table[v & 0x7FFF]) << way << ", " << n << " pixels from byte " << start
+                                                          << ": " << x;
+              }
+              EXPECT_EQ(row[at - 1], 0u) << way << ": written before the row";
+              EXPECT_EQ(row[at + n], 0u) << way << ": written past the row";
+            }
+          }
         }
       }
     }
@@ -65,6 +177,26 @@ TEST(SmallPaletteRows, TheConsolePaintsTheSamePixelsEitherWay) {
                    fh);
       EXPECT_EQ(by_pixel, by_group) << colors << " colours, " << fw << "x" << fh << " on " << sw << "x" << sh;
     }
+  }
+}
+
+// The console's 32768-colour frames by arithmetic paint what its table paints, a
+// frame cut at both sides included.
+TEST(Rgb555Rows, TheConsolePaintsTheSamePixelsEitherWay) {
+  std::mt19937 rng(5551);
+  const std::vector<uint32_t> table = rgb555_table(false, 0);
+  const Rgb555Layout layout = *rgb555_layout(table.data());
+  for (const auto [fw, fh, sw, sh] : {std::array{37, 9, 37, 9}, std::array{41, 7, 30, 5}}) {
+    std::vector<uint16_t> pixels(size_t(fw) * fh);
+    for (auto& v : pixels) v = static_cast<uint16_t>(rng());
+    const GrFrame frame{reinterpret_cast<uint8_t*>(pixels.data()), fw, fh, fw * 2, 2};
+    const Placement place = place_frame(fw, fh, sw, sh);
+    std::vector<uint32_t> by_table(size_t(sw) * sh, 7), by_arithmetic(size_t(sw) * sh, 7);
+    convert_rows({reinterpret_cast<uint8_t*>(by_table.data()), sw * 4, sw, sh}, frame, place,
+                 {table.data(), 2, nullptr, 32768}, 0, fh);
+    convert_rows({reinterpret_cast<uint8_t*>(by_arithmetic.data()), sw * 4, sw, sh}, frame, place,
+                 {table.data(), 2, nullptr, 32768, &layout}, 0, fh);
+    EXPECT_EQ(by_table, by_arithmetic) << fw << "x" << fh << " on " << sw << "x" << sh;
   }
 }
 

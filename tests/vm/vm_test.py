@@ -825,8 +825,24 @@ class Test:
             self.figures_modes = times
             say("mode switches in place (VT, display and devices kept): " +
                 ", ".join(f"{t:.1f} ms" for t in times))
+            self.leave_mode_figures(times, said)
         finally:
             self.end_if_running(run)
+
+    def leave_mode_figures(self, times, said):
+        """The switches' times in a file beside the work folder, for the limits table of
+        make bench (bench/limits_table.py): what was switched to, when and from which commit."""
+        modes = re.findall(r"^mode switch to (\S+): [\d.]+ ms$", said, re.M)
+        # The driver's own count: from the switch asked to its first picture handed on.
+        driver = re.findall(r"mode switch: the new mode's first picture ([\d.]+) ms after it was asked", said)
+        commit = subprocess.run(["git", "-C", str(self.source), "describe", "--always", "--dirty"],
+                                capture_output=True, text=True).stdout.strip() or "unknown"
+        lines = [f"when={time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}", f"commit={commit}",
+                 f"guest={self.arch} under {vm.QEMU[self.arch]} ({self.machine.accel.upper() if self.machine else '?'})",
+                 f"modes={','.join(modes)}",
+                 "switch_ms=" + ",".join(f"{t:.1f}" for t in times),
+                 "driver_ms=" + ",".join(f"{float(t):.1f}" for t in driver)]
+        (self.work.parent / "mode-switches.txt").write_text("\n".join(lines) + "\n")
 
     def sdl_fullscreen(self, placement):
         """SDL's own KMS/DRM path, once: its first picture, or a clear message."""

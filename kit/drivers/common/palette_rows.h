@@ -3,15 +3,30 @@
 // and the benchmark that times the conversion alone.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define BEVEL_ROWS_SSSE3 1
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <arm_neon.h>
+#define BEVEL_ROWS_NEON 1
+#endif
 
 namespace bevel::kit {
+
+// Which loops convert a row: `best` takes this machine's fastest (x86's or arm's
+// vector instructions where the machine has them), `portable` the plain loops every
+// machine runs. The tests hold both to a look-up a pixel in the table.
+enum class RowPath { best, portable };
 
 // `table` maps every pixel byte to its 32-bit pixel. The caller passes a table of
 // its own (a local copy): then no store into `out` can change it as far as the
@@ -30,10 +45,105 @@ inline void convert_direct_row(uint32_t* out, const uint8_t* in, int n, const ui
   }
 }
 
-// The indexed rows again, for a target that another process reads (a window surface
-// the display server copies from): whole 16-byte lines are written past the cache,
-// which spares reading each line in before overwriting it, a third of the time of a
-// frame. The caller ends a series of these with finish_streamed_rows() before the target is read.
+// RGB555 pixels by arithmetic, where a display packs a colour one byte a channel
+// with green in the second byte (nearly all do): each 5-bit part widened as the kit
+// widens it (its top bits repeated below), with no table of 128 kB to go through.
+struct Rgb555Layout {
+  bool red_low = false;  // red in the first byte, blue in the third (0x..BBGGRR); else 0x..RRGGBB
+  uint32_t top = 0;      // the fourth byte, the same in every pixel (alpha, or nothing)
+};
+
+inline uint32_t rgb555_pixel(uint32_t v, const Rgb555Layout& l) {
+  auto widen = [](uint32_t c) { return c << 3 | c >> 2; };
+  const uint32_t r = widen(v >> 10 & 31), g = widen(v >> 5 & 31), b = widen(v & 31);
+  return l.top | (l.red_low ? b << 16 | r : r << 16 | b) | g << 8;
+}
+
+// The layout `table` (RGB555 -> pixel, 32768 entries) follows, when it follows one:
+// every entry is checked, so the arithmetic paints what the table would.
+inline std::optional<Rgb555Layout> rgb555_layout(const uint32_t* table) {
+  Rgb555Layout l;
+  l.top = table[0] & 0xFF000000u;
+  l.red_low = table[0x7C00] == (l.top | 0xFFu);
+  for (uint32_t v = 0; v < 32768; ++v) {
+    if (table[v] != rgb555_pixel(v, l)) return std::nullopt;
+  }
+  return l;
+}
+
+// A 5-bit part held in the top bits of a 16-bit value, widened to 8 bits: the
+// multiply puts c << 3 | c >> 2 in the high half.
+inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{h} * 0x108u) >> 16); }
+
+// 16-bit halves of a block of pixels first, then the halves side by side: plain loops
+// that a compiler widens to the machine's vectors (NEON, SSE2...). On x86-64 with gcc
+// the clones give each machine its widest ones (AVX2: twice SSE2's pixels a step),
+// chosen once a row; elsewhere the loops stand alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BEVEL_RGB555_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BEVEL_RGB555_CLONES
+#endif
+
+template <bool RedLow>
+BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
+  constexpr int kBlock = 64;
+  uint16_t low[kBlock], high[kBlock];
+  const auto top16 = static_cast<uint16_t>(top >> 16);
+  for (int x0 = 0; x0 < n; x0 += kBlock) {
+    const int m = std::min(kBlock, n - x0);
+    for (int i = 0; i < m; ++i) {
+      uint16_t v;
+      std::memcpy(&v, in + 2 * (x0 + i), 2);
+      const uint16_t b = widen_top5(static_cast<uint16_t>(v << 11));
+      const uint16_t g = widen_top5(static_cast<uint16_t>(v << 6) & 0xF800);
+      const uint16_t r = widen_top5(static_cast<uint16_t>(v << 1) & 0xF800);
+      low[i] = static_cast<uint16_t>(g << 8 | (RedLow ? r : b));
+      high[i] = static_cast<uint16_t>(top16 | (RedLow ? b : r));
+    }
+    for (int i = 0; i < m; ++i) out[x0 + i] = uint32_t{high[i]} << 16 | low[i];
+  }
+}
+
+// A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout.
+inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
+  l.red_low ? convert_rgb555_row_as<true>(out, in, n, l.top) : convert_rgb555_row_as<false>(out, in, n, l.top);
+}
+
+// Rows written past the cache (the *_streamed loops below) pay only where the picture
+// would not stay in the caches anyway: measured on a 3840 x 2160 frame (33 MB), 1.3-1.5
+// x faster; at 640 x 480 and 1920 x 1080 plain stores were 1.1-1.5 x faster, and leave
+// the picture in the cache for whoever reads it next. From this many bytes written on,
+// a presentation streams.
+constexpr size_t kStreamedFrom = size_t{16} << 20;
+
+// The RGB555 rows written past the cache: converted a block at a time into a buffer
+// that stays in the first-level cache, then streamed out of it.
+inline void convert_rgb555_row_streamed(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) {
+    uint16_t v;
+    std::memcpy(&v, in + 2 * x, 2);
+    out[x] = rgb555_pixel(v, l);
+  }
+  constexpr int kBlock = 64;
+  alignas(16) uint32_t block[kBlock];
+  for (; x + kBlock <= n; x += kBlock) {
+    convert_rgb555_row(block, in + 2 * x, kBlock, l);
+    for (int i = 0; i < kBlock; i += 4) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + i));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + i), v);
+    }
+  }
+#endif
+  convert_rgb555_row(out + x, in + 2 * x, n - x, l);
+}
+
+// The indexed rows again, for a large target that another process reads (a window
+// surface the display server copies from): whole 16-byte lines are written past the
+// cache, which spares reading each line in before overwriting it (see kStreamedFrom).
+// The caller ends a series of these with finish_streamed_rows() before the target is read.
 inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   int x = 0;
 #if defined(__SSE2__)
@@ -72,10 +182,13 @@ inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n
 // no part of a pixel), so several make one index into a table of converted pixels,
 // made from the palette's first cells for the rows at hand: eight pixels a look-up in
 // the 2-colour mode, two in the 16-colour mode, instead of one a look-up.
+// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen 16-colour pixels a
+// step instead: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
 struct SmallPalette {
   int colors = 0;                   // 2 or 16
   uint32_t eights[256][8];          // 2 colours: pixel i is bit i of the index
   uint32_t pairs[256][2];           // 16 colours: the low nibble is the first pixel
+  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86, arm)
 };
 
 inline void make_small_palette(SmallPalette* s, const uint32_t* table, int colors) {
@@ -86,7 +199,66 @@ inline void make_small_palette(SmallPalette* s, const uint32_t* table, int color
     return;
   }
   for (int i = 0; i < 256; ++i) s->pairs[i][0] = table[i & 15], s->pairs[i][1] = table[i >> 4];
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
 }
+
+#if defined(BEVEL_ROWS_SSSE3)
+inline bool rows_have_ssse3() {
+  static const bool yes = __builtin_cpu_supports("ssse3");
+  return yes;
+}
+
+// Sixteen 16-colour pixels a step: each of the four bytes of their pixels looked up
+// in its plane by one shuffle, then the planes interleaved into pixels. Returns how
+// many pixels it converted (a multiple of 16; the caller does the rest).
+template <bool Streamed>
+__attribute__((target("ssse3"))) int convert_small_rows_ssse3(uint32_t* out, const uint8_t* in, int n,
+                                                               const SmallPalette& s) {
+  const auto plane = [&s](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.planes[k])); };
+  const __m128i p0 = plane(0), p1 = plane(1), p2 = plane(2), p3 = plane(3);
+  const __m128i nibble = _mm_set1_epi8(15);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i i = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)), nibble);
+    const __m128i b0 = _mm_shuffle_epi8(p0, i), b1 = _mm_shuffle_epi8(p1, i);
+    const __m128i b2 = _mm_shuffle_epi8(p2, i), b3 = _mm_shuffle_epi8(p3, i);
+    const __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+    const __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+    const __m128i px[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
+                           _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
+    for (int k = 0; k < 4; ++k) {
+      auto* to = reinterpret_cast<__m128i*>(out + x + 4 * k);
+      if constexpr (Streamed) {
+        _mm_stream_si128(to, px[k]);
+      } else {
+        _mm_storeu_si128(to, px[k]);
+      }
+    }
+  }
+  return x;
+}
+#endif
+
+#if defined(BEVEL_ROWS_NEON)
+// The same on 64-bit arm: a table look-up of each byte plane, stored interleaved.
+inline int convert_small_rows_neon(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+  const uint8x16_t p0 = vld1q_u8(s.planes[0]), p1 = vld1q_u8(s.planes[1]);
+  const uint8x16_t p2 = vld1q_u8(s.planes[2]), p3 = vld1q_u8(s.planes[3]);
+  const uint8x16_t nibble = vdupq_n_u8(15);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const uint8x16_t i = vandq_u8(vld1q_u8(in + x), nibble);
+    uint8x16x4_t px;
+    px.val[0] = vqtbl1q_u8(p0, i);
+    px.val[1] = vqtbl1q_u8(p1, i);
+    px.val[2] = vqtbl1q_u8(p2, i);
+    px.val[3] = vqtbl1q_u8(p3, i);
+    vst4q_u8(reinterpret_cast<uint8_t*>(out + x), px);
+  }
+  return x;
+}
+#endif
 
 // The index of eight 2-colour pixels: bit i is pixel i's (a multiply gathers the low
 // bit of each byte of a little-endian word into the top byte).
@@ -108,19 +280,27 @@ inline uint32_t small_pixel(const SmallPalette& s, uint8_t v) {
   return s.colors == 2 ? s.eights[v & 1][0] : s.pairs[v & 15][0];
 }
 
-inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
+                              RowPath path = RowPath::best) {
   int x = 0;
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) std::memcpy(out + x, s.eights[eight_pixel_index(in + x)], 32);
     for (; x < n; ++x) out[x] = small_pixel(s, in[x]);
     return;
   }
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && rows_have_ssse3()) x = convert_small_rows_ssse3<false>(out, in, n, s);
+#elif defined(BEVEL_ROWS_NEON)
+  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
+#endif
+  (void)path;
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
 }
 
 // The same written past the cache (see convert_indexed_row_streamed).
-inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s) {
+inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
+                                       RowPath path = RowPath::best) {
   int x = 0;
 #if defined(__SSE2__)
   for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = small_pixel(s, in[x]);
@@ -131,6 +311,9 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
       _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_loadu_si128(eight + 1));
     }
   } else {
+#if defined(BEVEL_ROWS_SSSE3)
+    if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
+#endif
     for (; x + 4 <= n; x += 4) {
       const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x)]));
       const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x + 2)]));
@@ -138,7 +321,7 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
     }
   }
 #endif
-  convert_small_row(out + x, in + x, n - x, s);
+  convert_small_row(out + x, in + x, n - x, s, path);
 }
 
 inline void finish_streamed_rows() {

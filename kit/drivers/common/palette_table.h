@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kit/driver/driver.h"
+#include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/common/shown_frame.h"
 
 namespace bevel::kit {
@@ -34,6 +36,9 @@ class PaletteTable {
       // RGB555 pixels expand exactly as the kit reports their colour, so the display
       // and the kit's saved pictures agree.
       for (uint32_t v = 0; v < 32768; ++v) direct_[v] = pack(rgb_of_rgb555(v));
+      layout_ = rgb555_layout(direct_.data());
+    } else {
+      layout_.reset();
     }
     stale_ = true;
   }
@@ -69,6 +74,9 @@ class PaletteTable {
   const uint32_t* cells() const { return cells_.data(); }
   // RGB555 -> display pixel, 32768 entries; null outside the 32768-colour mode.
   const uint32_t* direct() const { return direct_.empty() ? nullptr : direct_.data(); }
+  // How the RGB555 pixels pack, where arithmetic paints what direct() holds; null
+  // where only the table does (or outside the 32768-colour mode).
+  const Rgb555Layout* direct_layout() const { return layout_ ? &*layout_ : nullptr; }
 
   // The colour a colour number shows now (colour_of_number).
   Rgb colour_of(int color) const { return colour_of_number(color, !direct_.empty()); }
@@ -77,6 +85,7 @@ class PaletteTable {
   std::array<Rgb, 256> shown_{};
   std::array<uint32_t, 256> cells_{};
   std::vector<uint32_t> direct_;
+  std::optional<Rgb555Layout> layout_;
   bool stale_ = true;
 };
 

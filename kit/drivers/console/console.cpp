@@ -374,7 +374,7 @@ class ConsoleDriver final : public Driver {
   }
 
   PixelTable pixel_table(const GrFrame& frame) const {
-    if (frame.bytes_per_pixel == 2) return {palette_.direct(), 2};
+    if (frame.bytes_per_pixel == 2) return {palette_.direct(), 2, nullptr, 32768, palette_.direct_layout()};
     return {palette_.cells(), 1, rgb_, GrNumColors()};
   }
 

@@ -85,6 +85,8 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
     small = std::make_unique<SmallPalette>();
     make_small_palette(small.get(), pixels.table, pixels.colors);
   }
+  uint32_t table[256];  // a copy of its own: see convert_indexed_row
+  if (pixels.bytes_per_pixel == 1) std::memcpy(table, pixels.table, sizeof table);
   for (int y = std::max(0, first); y < last; ++y) {
     const uint8_t* in = frame.data + size_t(y) * frame.pitch;
     for (int k = 0; k < p.scale; ++k) {
@@ -104,8 +106,12 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
         }
       } else if (small) {
         convert_small_row(out, in + x0, x1 - x0, *small);
+      } else if (pixels.bytes_per_pixel == 1 && p.scale == 1) {
+        convert_indexed_row(out, in + x0, x1 - x0, table);
       } else if (pixels.bytes_per_pixel == 1) {
-        convert_indexed_row_scaled(out, in + x0, x1 - x0, pixels.table, p.scale);
+        convert_indexed_row_scaled(out, in + x0, x1 - x0, table, p.scale);
+      } else if (pixels.layout != nullptr && p.scale == 1) {
+        convert_rgb555_row(out, in + 2 * x0, x1 - x0, *pixels.layout);
       } else {
         convert_direct_row_scaled(out, reinterpret_cast<const uint16_t*>(in) + x0, x1 - x0, pixels.table, p.scale);
       }

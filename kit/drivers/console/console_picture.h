@@ -43,11 +43,15 @@ class FrameRgb;
 // How frame pixels become XRGB8888: 256 entries for palette frames, 32768 for RGB555;
 // or, where the kit has converted the frame already (for this driver and its mirror),
 // the converted rows, copied as they are.
+struct Rgb555Layout;
+
 struct PixelTable {
   const uint32_t* table = nullptr;
   int bytes_per_pixel = 1;
   const FrameRgb* rgb = nullptr;
   int colors = 256;  // the mode's: frames of 2 or 16 colours go several pixels a look-up
+  // RGB555 frames: how the table packs, where arithmetic paints the same (null: the table).
+  const Rgb555Layout* layout = nullptr;
 };
 
 // Converts frame rows [first, first + count) into the target, each frame pixel a

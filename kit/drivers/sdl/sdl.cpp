@@ -281,6 +281,7 @@ class SdlDriver final : public Driver {
   // frame pixel as a scale x scale block.
   void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
     const uint32_t* direct = palette_.direct();
+    const Rgb555Layout* layout = palette_.direct_layout();  // RGB555 by arithmetic, where it packs so
     const int bpp = direct == nullptr ? 1 : 2;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
@@ -305,6 +306,8 @@ class SdlDriver final : public Driver {
         convert_indexed_row(row, in, area.w, table);
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
+      } else if (scale == 1 && layout != nullptr) {
+        streamed ? convert_rgb555_row_streamed(row, in, area.w, *layout) : convert_rgb555_row(row, in, area.w, *layout);
       } else if (scale == 1 && streamed) {
         convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct);
       } else {
@@ -361,7 +364,9 @@ class SdlDriver final : public Driver {
   void paint_area(const SDL_Rect& dst, const Area& area) {
     if (area.empty()) return;
     const SDL_Rect at = on_surface(dst, area);
-    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, true);
+    // Written past the cache only where the picture would not stay in it anyway.
+    const bool streamed = size_t(at.w) * at.h * 4 >= kStreamedFrom;
+    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, streamed);
   }
 
   // The arrow over the frame, cut at the frame's edges like anything drawn on the screen.

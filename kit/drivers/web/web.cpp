@@ -162,6 +162,7 @@ class WebDriver final : public Driver {
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     std::copy(palette_.cells(), palette_.cells() + 256, table);
     const uint32_t* direct = palette_.direct();
+    const Rgb555Layout* layout = palette_.direct_layout();  // RGB555 by arithmetic
     std::unique_ptr<SmallPalette> small;  // the 2- and 16-colour modes: several pixels a look-up
     if (frame.bytes_per_pixel == 1 && GrNumColors() <= 16) {
       small = std::make_unique<SmallPalette>();
@@ -174,6 +175,8 @@ class WebDriver final : public Driver {
         convert_small_row(out, in, frame.width, *small);
       } else if (frame.bytes_per_pixel == 1) {
         convert_indexed_row(out, in, frame.width, table);
+      } else if (layout != nullptr) {
+        convert_rgb555_row(out, in, frame.width, *layout);
       } else {
         convert_direct_row(out, in, frame.width, direct);
       }
