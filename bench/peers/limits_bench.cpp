@@ -388,7 +388,7 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   add(cases, "present console XRGB8888", s, "bevel console conversion", px, "px", console_ready, [s] {
     const kit::Target t{reinterpret_cast<uint8_t*>(buffer("console", size_t(s.w) * s.h).data()), s.w * 4, s.w, s.h};
     kit::convert_rows(t, frame(), kit::place_frame(s.w, s.h, s.w, s.h),
-                      {pixel_table(s), s.bpp(), std::min(s.colors, 256)}, 0, s.h);
+                      {pixel_table(s), s.bpp(), nullptr, std::min(s.colors, 256)}, 0, s.h);
   });
   add(cases, "present web RGBA", s, "bevel web conversion", px, "px", console_ready, [s] {
     // The web driver's loop over the changed rows of its copy of the frame.
