@@ -131,18 +131,22 @@ def main():
         ratio = png / film_first
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
-    # The portable loops against the x86 path, where the two differ (16-bit fills).
-    portable = []
-    for size in SIZES:
-        entries = cells.get(("portable fill", "32768", size), {})
-        a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
-        portable.append(f"{a / b:.2f}" if a and b else "—")
-        if a and b and a / b < 1 / 1.5:
-            missed.append(("portable fill", "32768", size))
-    if any(p != "—" for p in portable):
-        ok = not any(w == "portable fill" for w, _, _ in missed)
-        print("| whole-screen fill, portable loop / x86 path | 32768 | " + " | ".join(portable) +
-              f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
+    # The portable loops against the x86 path, where the two differ: 16-bit fills, and
+    # the glyph painter of a 40-glyph string in both pixel sizes.
+    for work, mode, label in (("portable fill", "32768", "whole-screen fill"),
+                              ("portable text", "256", "40-glyph string's painting"),
+                              ("portable text", "32768", "40-glyph string's painting")):
+        portable = []
+        for size in SIZES:
+            entries = cells.get((work, mode, size), {})
+            a, b = entries.get("bevel portable loops"), entries.get("limit this machine's fastest path")
+            portable.append(f"{a / b:.2f}" if a and b else "—")
+            if a and b and a / b < 1 / 1.5:
+                missed.append((work, mode, size))
+        if any(p != "—" for p in portable):
+            ok = not any(w == work and m == mode for w, m, _ in missed)
+            print(f"| {label}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
+                  f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
     print("| console driver: present, mode switch | | when measured | | | |")
     print("| vnc driver: bytes and time a press | | when measured | | | |")
 

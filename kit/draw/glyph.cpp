@@ -4,6 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "kit/draw/fill.h"
 
@@ -251,28 +256,230 @@ using Quad = uint64_t __attribute__((vector_size(32)));
 
 inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
 
-template <int H>
-BEVEL_GLYPH_CLONES void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
-                                    uint64_t flip, uint64_t bg) {
-  static_assert(H <= kBlankRows);
-  const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
-  int i = 0;
-  for (; i + 4 <= count; i += 4, line += 32) {
-    const uint8_t* g0 = bits_or_blank(glyphs[i]);
-    const uint8_t* g1 = bits_or_blank(glyphs[i + 1]);
-    const uint8_t* g2 = bits_or_blank(glyphs[i + 2]);
-    const uint8_t* g3 = bits_or_blank(glyphs[i + 3]);
-    uint8_t* row = line;
-    for (int r = 0; r < H; ++r, row += pitch) {
-      const Quad m = {kByteMasks[g0[r]], kByteMasks[g1[r]], kByteMasks[g2[r]], kByteMasks[g3[r]]};
-      const Quad out = (m & flips) ^ bgs;
-      std::memcpy(row, &out, sizeof out);
-    }
-  }
-  for (; i < count; ++i, line += 8) opaque_cell8_rows<H>(line, pitch, bits_or_blank(glyphs[i]), flip, bg);
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
-// The same in a 16-bit frame, any height: a glyph byte is two words of pixels.
+// Bit expansion in the compiler's vector extension: eight rows of a glyph are one
+// 8-byte word (byte k, row k, the same on either byte order), a shuffle repeats row
+// k's byte over the 8 pixel bytes of its cell, and a test against each pixel's bit
+// makes the pixel's mask. gcc and clang turn the shuffle into the machine's own
+// (pshufb on x86, tbl on arm) with no intrinsics here.
+// (The helpers pass 32-byte vectors by value; they are inlined into the loops, so the
+// calling convention gcc warns of never comes into play. gcc warns at the end of the
+// file, so the warning is off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Words16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+constexpr Bytes32 kPixelBits = {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1,
+                                0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
+// 16-bit pixels: the glyph byte repeated in both bytes of every pixel word.
+constexpr Words16 kPixelBits16 = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101,
+                                  0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101};
+
+// The helpers are inlined into each loop (and into each of its machine clones, so
+// that they are compiled for the clone's vectors).
+#define BEVEL_INLINE inline __attribute__((always_inline))
+
+// Row K of four cells, from their eight-row words side by side.
+template <int K>
+BEVEL_INLINE Bytes32 row_of_four(Bytes32 rows) {
+  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
+                                 8 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 24 + K, 24 + K,
+                                 24 + K, 24 + K, 24 + K, 24 + K, 24 + K, 24 + K);
+}
+// Row K of two cells in 16-bit pixels: each byte twice over.
+template <int K>
+BEVEL_INLINE Bytes32 row_of_two(Bytes16 rows) {
+  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K,
+                                 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
+                                 8 + K);
+}
+
+// Rows K..7 of a group of eight rows, each painted as bg where a bit is clear and fg
+// where it is set (flip = fg ^ bg), from frame row `row`.
+template <int K>
+BEVEL_INLINE void four_cells_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Bytes32 flip, Bytes32 bg) {
+  if constexpr (K < 8) {
+    const Bytes32 set = reinterpret_cast<Bytes32>((row_of_four<K>(rows) & kPixelBits) != 0);
+    const Bytes32 out = (set & flip) ^ bg;
+    std::memcpy(row, &out, sizeof out);
+    four_cells_rows<K + 1>(row + pitch, pitch, rows, flip, bg);
+  }
+}
+template <int K>
+BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, Words16 flip, Words16 bg) {
+  if constexpr (K < 8) {
+    const Words16 set = reinterpret_cast<Words16>((reinterpret_cast<Words16>(row_of_two<K>(rows)) & kPixelBits16) != 0);
+    const Words16 out = (set & flip) ^ bg;
+    std::memcpy(row, &out, sizeof out);
+    two_cells16_rows<K + 1>(row + pitch, pitch, rows, flip, bg);
+  }
+}
+
+// The group of eight rows from glyph row `base` of four cells (two in 16 bits), its
+// rows K..7 painted.
+template <int K>
+BEVEL_INLINE void four_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes32 flip,
+                                   Bytes32 bg) {
+  const Bytes32 rows =
+      reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
+  four_cells_rows<K>(line + (base + K) * pitch, pitch, rows, flip, bg);
+}
+template <int K>
+BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words16 flip,
+                                    Words16 bg) {
+  using Pair = uint64_t __attribute__((vector_size(16)));
+  const Bytes16 rows = reinterpret_cast<Bytes16>(Pair{load8(g[0] + base), load8(g[1] + base)});
+  two_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, flip, bg);
+}
+
+// A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
+// the glyph's last eight so that nothing past the glyph is read, and painted from
+// the row of it that the groups before have not: a switch on that row picks its
+// straight-line code.
+#define BEVEL_ROW_GROUPS(GROUP, ...)                                          \
+  do {                                                                        \
+    int r_ = 0;                                                               \
+    for (; r_ + 8 <= h; r_ += 8) GROUP<0>(line, pitch, g, r_, __VA_ARGS__);   \
+    switch (8 - (h - r_)) {                                                   \
+      case 1: GROUP<1>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 2: GROUP<2>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 3: GROUP<3>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 4: GROUP<4>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 5: GROUP<5>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 6: GROUP<6>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 7: GROUP<7>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      default: break; /* no rows left */                                      \
+    }                                                                         \
+  } while (false)
+
+// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: four
+// cells a step, one 32-byte store a row of the four.
+BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                           int h, uint64_t flip_bytes, uint64_t bg_bytes) {
+  const Bytes32 flip = reinterpret_cast<Bytes32>(Quad{flip_bytes, flip_bytes, flip_bytes, flip_bytes});
+  const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
+  int i = 0;
+  for (; i + 4 <= count; i += 4, line += 32) {
+    const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
+                           bits_or_blank(glyphs[i + 3])};
+    BEVEL_ROW_GROUPS(four_cells_group, flip, bg);
+  }
+  for (; i < count; ++i, line += 8) {
+    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, flip_bytes ^ bg_bytes, bg_bytes);
+  }
+}
+
+// The same in a 16-bit frame: two cells a step.
+BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                            int h, uint64_t fg_words, uint64_t bg_words) {
+  const uint64_t flip_words = fg_words ^ bg_words;
+  const Words16 flip = reinterpret_cast<Words16>(Quad{flip_words, flip_words, flip_words, flip_words});
+  const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
+  int i = 0;
+  for (; i + 2 <= count; i += 2, line += 32) {
+    const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
+    BEVEL_ROW_GROUPS(two_cells16_group, flip, bg);
+  }
+  if (i < count) draw_opaque_cell16(line, pitch, bits_or_blank(glyphs[i]), h, fg_words, bg_words);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// x86 with AVX-512's bit shuffle: eight cells a step, one instruction turning a row of
+// the eight glyph bytes into the 64-pixel mask and one choosing each pixel's colour.
+// Glyph q's eight-row word is quadword q; pixel p of row k is bit 8k + 7 - p of it.
+#define BEVEL_BITSHUFFLE __attribute__((target("avx512f,avx512bw,avx512bitalg")))
+
+BEVEL_BITSHUFFLE inline __m512i eight_rows(const uint8_t* const* g, int base) {
+  return _mm512_set_epi64(load8(g[7] + base), load8(g[6] + base), load8(g[5] + base), load8(g[4] + base),
+                          load8(g[3] + base), load8(g[2] + base), load8(g[1] + base), load8(g[0] + base));
+}
+
+BEVEL_BITSHUFFLE inline __m512i row_bits(int k) {
+  const auto b = static_cast<long long>(8 * k);
+  const long long q = (b + 7) | (b + 6) << 8 | (b + 5) << 16 | (b + 4) << 24 | (b + 3) << 32 | (b + 2) << 40 |
+                      (b + 1) << 48 | b << 56;
+  return _mm512_set1_epi64(q);
+}
+
+// Rows k0..7 of the eight cells' eight-row words `rows`, from frame row `row`.
+template <int bpp>
+BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m512i rows, int k0, const __m512i* bits,
+                                              __m512i fg, __m512i bg) {
+  for (int k = k0; k < 8; ++k, row += pitch) {
+    const __mmask64 set = _mm512_bitshuffle_epi64_mask(rows, bits[k]);
+    if constexpr (bpp == 1) {
+      _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+    } else {
+      _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+      _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+    }
+  }
+}
+
+template <int bpp>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                            int h, uint64_t fg_word, uint64_t bg_word) {
+  const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
+  const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
+  __m512i bits[8];
+  for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
+  const int whole = h / 8 * 8, base = h - 8, k0 = whole - base;  // the last group's rows k0..7, when h % 8 != 0
+  const uint8_t* g[8];
+  int i = 0;
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) {
+    for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+    for (int r = 0; r < whole; r += 8) eight_cells_rows<bpp>(line + r * pitch, pitch, eight_rows(g, r), 0, bits, fg, bg);
+    if (whole != h) eight_cells_rows<bpp>(line + whole * pitch, pitch, eight_rows(g, base), k0, bits, fg, bg);
+  }
+  if (i == count) return;
+  if constexpr (bpp == 1) {
+    opaque_run8_vector(line, pitch, glyphs + i, count - i, h, fg_word ^ bg_word, bg_word);
+  } else {
+    opaque_run16_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
+  }
+}
+
+bool has_bitshuffle() {
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bitalg");
+  return has;
+}
+#endif
+
+// Whether the machine has a byte shuffle the vector loops become (x86's SSSE3 and
+// later, arm's NEON): without one, a shuffle is a byte at a time and the table is faster.
+bool has_byte_shuffle() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
+// table, a cell at a time.
+void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+                            uint64_t fg, uint64_t bg) {
+  for (int i = 0; i < count; ++i, line += 8) {
+    if (glyphs[i] != nullptr) {
+      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+      continue;
+    }
+    uint8_t* row = line;
+    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+  }
+}
+
+// Cells of other heights in a 16-bit frame, or a machine without a byte shuffle: two
+// cells a step through the table, a glyph byte two words of pixels.
 BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
                                      uint64_t fg, uint64_t bg) {
   const uint64_t flip = fg ^ bg;
@@ -298,16 +505,25 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
   }
 }
 
-void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
-                            uint64_t fg, uint64_t bg) {
-  for (int i = 0; i < count; ++i, line += 8) {
-    if (glyphs[i] != nullptr) {
-      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
-      continue;
+// An opaque run of 8-pixel cells; the colours are pixel bytes or words repeated over
+// 8 bytes.
+void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h, uint64_t fg,
+                uint64_t bg, GlyphPath path) {
+  if (h >= 8 && h <= kBlankRows) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (path == GlyphPath::best && has_bitshuffle()) {
+      if (bpp == 1) return opaque_run_bitshuffle<1>(line, pitch, glyphs, count, h, fg, bg);
+      return opaque_run_bitshuffle<2>(line, pitch, glyphs, count, h, fg, bg);
     }
-    uint8_t* row = line;
-    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+#endif
+    if (has_byte_shuffle()) {
+      if (bpp == 1) return opaque_run8_vector(line, pitch, glyphs, count, h, fg ^ bg, bg);
+      return opaque_run16_vector(line, pitch, glyphs, count, h, fg, bg);
+    }
   }
+  (void)path;
+  if (bpp == 1) return opaque_run8_any_height(line, pitch, glyphs, count, h, fg, bg);
+  opaque_run16(line, pitch, glyphs, count, h, fg, bg);
 }
 
 void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t pixel_mask) {
@@ -318,20 +534,14 @@ void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t p
 }  // namespace
 
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
-                    int bg, uint32_t pixel_mask) {
+                    int bg, uint32_t pixel_mask, GlyphPath path) {
   if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
     constexpr uint64_t kBytes = 0x0101010101010101ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
     const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
     if ((bg & GrCMODEMASK) == 0) {
       const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
-      const uint64_t flip = fg_bytes ^ bg_bytes;
-      switch (h) {
-        case 8: return opaque_run8<8>(line, f.pitch, glyphs, count, flip, bg_bytes);
-        case 14: return opaque_run8<14>(line, f.pitch, glyphs, count, flip, bg_bytes);
-        case 16: return opaque_run8<16>(line, f.pitch, glyphs, count, flip, bg_bytes);
-      }
-      return opaque_run8_any_height(line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes);
+      return opaque_run(1, line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes, path);
     }
     if (bg == ColorNone) {
       for (int i = 0; i < count; ++i, line += 8) {
@@ -343,8 +553,9 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
   if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
     constexpr uint64_t kWords = 0x0001000100010001ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
-    return opaque_run16(line, f.pitch, glyphs, count, h, (static_cast<uint32_t>(fg) & 0x7FFF) * kWords,
-                        (static_cast<uint32_t>(bg) & 0x7FFF) * kWords);
+    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
+    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
+    return opaque_run(2, line, f.pitch, glyphs, count, h, fg_words, bg_words, path);
   }
   for (int i = 0; i < count; ++i, x += w) {
     if (glyphs[i] != nullptr) {
