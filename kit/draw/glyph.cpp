@@ -301,41 +301,39 @@ BEVEL_INLINE Bytes32 row_of_two(Bytes16 rows) {
 }
 
 // Rows K..7 of a group of eight rows, each painted as bg where a bit is clear and fg
-// where it is set (flip = fg ^ bg), from frame row `row`.
+// where it is set, from frame row `row`.
 template <int K>
-BEVEL_INLINE void four_cells_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Bytes32 flip, Bytes32 bg) {
+BEVEL_INLINE void four_cells_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Bytes32 fg, Bytes32 bg) {
   if constexpr (K < 8) {
-    const Bytes32 set = reinterpret_cast<Bytes32>((row_of_four<K>(rows) & kPixelBits) != 0);
-    const Bytes32 out = (set & flip) ^ bg;
+    const Bytes32 out = (row_of_four<K>(rows) & kPixelBits) == kPixelBits ? fg : bg;
     std::memcpy(row, &out, sizeof out);
-    four_cells_rows<K + 1>(row + pitch, pitch, rows, flip, bg);
+    four_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
   }
 }
 template <int K>
-BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, Words16 flip, Words16 bg) {
+BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, Words16 fg, Words16 bg) {
   if constexpr (K < 8) {
-    const Words16 set = reinterpret_cast<Words16>((reinterpret_cast<Words16>(row_of_two<K>(rows)) & kPixelBits16) != 0);
-    const Words16 out = (set & flip) ^ bg;
+    const Words16 out = (reinterpret_cast<Words16>(row_of_two<K>(rows)) & kPixelBits16) == kPixelBits16 ? fg : bg;
     std::memcpy(row, &out, sizeof out);
-    two_cells16_rows<K + 1>(row + pitch, pitch, rows, flip, bg);
+    two_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
   }
 }
 
 // The group of eight rows from glyph row `base` of four cells (two in 16 bits), its
 // rows K..7 painted.
 template <int K>
-BEVEL_INLINE void four_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes32 flip,
+BEVEL_INLINE void four_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes32 fg,
                                    Bytes32 bg) {
   const Bytes32 rows =
       reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
-  four_cells_rows<K>(line + (base + K) * pitch, pitch, rows, flip, bg);
+  four_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
 }
 template <int K>
-BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words16 flip,
+BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words16 fg,
                                     Words16 bg) {
   using Pair = uint64_t __attribute__((vector_size(16)));
   const Bytes16 rows = reinterpret_cast<Bytes16>(Pair{load8(g[0] + base), load8(g[1] + base)});
-  two_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, flip, bg);
+  two_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
 }
 
 // A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
@@ -361,30 +359,29 @@ BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t
 // Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: four
 // cells a step, one 32-byte store a row of the four.
 BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
-                                           int h, uint64_t flip_bytes, uint64_t bg_bytes) {
-  const Bytes32 flip = reinterpret_cast<Bytes32>(Quad{flip_bytes, flip_bytes, flip_bytes, flip_bytes});
+                                           int h, uint64_t fg_bytes, uint64_t bg_bytes) {
+  const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
   const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
   int i = 0;
   for (; i + 4 <= count; i += 4, line += 32) {
     const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
                            bits_or_blank(glyphs[i + 3])};
-    BEVEL_ROW_GROUPS(four_cells_group, flip, bg);
+    BEVEL_ROW_GROUPS(four_cells_group, fg, bg);
   }
   for (; i < count; ++i, line += 8) {
-    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, flip_bytes ^ bg_bytes, bg_bytes);
+    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, fg_bytes, bg_bytes);
   }
 }
 
 // The same in a 16-bit frame: two cells a step.
 BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
                                             int h, uint64_t fg_words, uint64_t bg_words) {
-  const uint64_t flip_words = fg_words ^ bg_words;
-  const Words16 flip = reinterpret_cast<Words16>(Quad{flip_words, flip_words, flip_words, flip_words});
+  const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
   const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
   int i = 0;
   for (; i + 2 <= count; i += 2, line += 32) {
     const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
-    BEVEL_ROW_GROUPS(two_cells16_group, flip, bg);
+    BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
   }
   if (i < count) draw_opaque_cell16(line, pitch, bits_or_blank(glyphs[i]), h, fg_words, bg_words);
 }
@@ -439,7 +436,7 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
   }
   if (i == count) return;
   if constexpr (bpp == 1) {
-    opaque_run8_vector(line, pitch, glyphs + i, count - i, h, fg_word ^ bg_word, bg_word);
+    opaque_run8_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
   } else {
     opaque_run16_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
   }
@@ -517,7 +514,7 @@ void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const uint8_t* const* gl
     }
 #endif
     if (has_byte_shuffle()) {
-      if (bpp == 1) return opaque_run8_vector(line, pitch, glyphs, count, h, fg ^ bg, bg);
+      if (bpp == 1) return opaque_run8_vector(line, pitch, glyphs, count, h, fg, bg);
       return opaque_run16_vector(line, pitch, glyphs, count, h, fg, bg);
     }
   }
