@@ -207,10 +207,39 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
   const int row_bytes = (w + 7) / 8;
   const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
   uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
-  if (f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace) {
+  const bool opaque8 = f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace;
+  if (opaque8 && whole * 8 == w) {
+    for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) opaque_row8(line, bits, whole, fg.word, bg.word);
+    return;
+  }
+  const auto plain = [](const Pen& p) { return p.noop || p.paint.op == WriteOp::replace; };
+  if (plain(fg) && plain(bg) && x + 8 * row_bytes <= f.width) {
+    // Replacing colours (a label, a title, opaque or on what is there) where the row
+    // has room for the last glyph byte's whole word: every glyph byte is painted as
+    // whole words, the last one's pixels past the glyph's width kept.
+    const int rest = w % 8;
+    const uint64_t fg_word = fg.noop ? 0 : fg.word, bg_word = bg.noop ? 0 : bg.word;
+    for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
+      for (int i = 0; i < row_bytes; ++i) {
+        const uint8_t inside = i + 1 == row_bytes && rest != 0 ? static_cast<uint8_t>(0xFF << (8 - rest)) : 0xFF;
+        for (int half = 0; half < f.bytes_per_pixel; ++half) {
+          uint8_t* q = line + 8 * (f.bytes_per_pixel * i + half);
+          const uint64_t set = f.bytes_per_pixel == 1 ? kByteMasks[bits[i] & inside] : kPixel16Masks[bits[i] & inside][half];
+          const uint64_t glyph = f.bytes_per_pixel == 1 ? kByteMasks[inside] : kPixel16Masks[inside][half];
+          const uint64_t painted = (fg.noop ? 0 : set) | (bg.noop ? 0 : glyph & ~set);  // the pixels written
+          uint64_t old;
+          std::memcpy(&old, q, 8);
+          const uint64_t out = (old & ~painted) | (((fg_word & set) | (bg_word & ~set)) & painted);
+          std::memcpy(q, &out, 8);
+        }
+      }
+    }
+    return;
+  }
+  if (opaque8) {  // the last glyph byte at the frame's right edge
     for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
       opaque_row8(line, bits, whole, fg.word, bg.word);
-      if (whole * 8 != w) partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
+      partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
     }
     return;
   }
