@@ -267,18 +267,16 @@ namespace {
 constexpr int kBlankRows = 32;
 constexpr uint8_t kBlankBits[kBlankRows] = {};
 
-// Glyph runs go four cells (two in a 16-bit frame) at a time, row by row: one 32-byte
-// store paints a row of the four, where the cell loop stores 8 bytes a glyph row.
-// (gcc gives x86 an AVX2 clone of these loops; elsewhere the vectors are the machine's
-// own or pairs of them.)
-#if defined(__clang__)
-#define BEVEL_GLYPH_CLONES
-#else
-#if defined(__x86_64__) || defined(__i386__)
+// Glyph runs go several cells at a time, row by row: one vector store paints a row of
+// them, where the cell loop stores 8 bytes a glyph row. gcc gives x86 clones of these
+// loops for its 64-byte (AVX-512) and 32-byte (AVX2) vectors; elsewhere the vectors are
+// the machine's own or pairs of them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BEVEL_GLYPH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
 #define BEVEL_GLYPH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BEVEL_GLYPH_CLONES
-#endif
 #endif
 
 using Quad = uint64_t __attribute__((vector_size(32)));
@@ -314,6 +312,40 @@ constexpr Words16 kPixelBits16 = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404
 // that they are compiled for the clone's vectors).
 #define BEVEL_INLINE inline __attribute__((always_inline))
 
+using Bytes64 = uint8_t __attribute__((vector_size(64)));
+using Quad2 = uint64_t __attribute__((vector_size(64)));
+constexpr Bytes64 kPixelBits64 = {
+    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4,
+    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10,
+    8,    4,    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
+
+// Row K of eight cells, from their eight-row words side by side.
+template <int K>
+BEVEL_INLINE Bytes64 row_of_eight(Bytes64 rows) {
+#define BEVEL_CELL(Q) 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K
+  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3), BEVEL_CELL(4),
+                                 BEVEL_CELL(5), BEVEL_CELL(6), BEVEL_CELL(7));
+#undef BEVEL_CELL
+}
+
+template <int K>
+BEVEL_INLINE void eight_cells_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
+  if constexpr (K < 8) {
+    const Bytes64 out = (row_of_eight<K>(rows) & kPixelBits64) == kPixelBits64 ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    eight_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+
+template <int K>
+BEVEL_INLINE void eight_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
+                                    Bytes64 bg) {
+  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
+                                                       load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
+                                                       load8(g[6] + base), load8(g[7] + base)});
+  eight_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
+}
+
 // Row K of four cells, from their eight-row words side by side.
 template <int K>
 BEVEL_INLINE Bytes32 row_of_four(Bytes32 rows) {
@@ -346,6 +378,26 @@ BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, W
     std::memcpy(row, &out, sizeof out);
     two_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
   }
+}
+
+// Four cells of 16-bit pixels: the byte masks of four cells widened to pixel words.
+using Words32 = uint16_t __attribute__((vector_size(64)));
+using WordMasks32 = int16_t __attribute__((vector_size(64)));
+template <int K>
+BEVEL_INLINE void four_cells16_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Words32 fg, Words32 bg) {
+  if constexpr (K < 8) {
+    const auto set = (row_of_four<K>(rows) & kPixelBits) == kPixelBits;
+    const Words32 out = __builtin_convertvector(set, WordMasks32) != 0 ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    four_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+template <int K>
+BEVEL_INLINE void four_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words32 fg,
+                                     Words32 bg) {
+  const Bytes32 rows =
+      reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
+  four_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
 }
 
 // The group of eight rows from glyph row `base` of four cells (two in 16 bits), its
@@ -385,13 +437,24 @@ BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t
     }                                                                         \
   } while (false)
 
-// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: four
-// cells a step, one 32-byte store a row of the four.
+// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
+// cells a step (a 64-byte vector a row of them), then four.
 BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
                                            int h, uint64_t fg_bytes, uint64_t bg_bytes) {
   const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
   const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
   int i = 0;
+  {
+    const Bytes64 fg8 = reinterpret_cast<Bytes64>(Quad2{fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes,
+                                                        fg_bytes, fg_bytes});
+    const Bytes64 bg8 = reinterpret_cast<Bytes64>(Quad2{bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes,
+                                                        bg_bytes, bg_bytes});
+    for (; i + 8 <= count; i += 8, line += 64) {
+      const uint8_t* g[8];
+      for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+      BEVEL_ROW_GROUPS(eight_cells_group, fg8, bg8);
+    }
+  }
   for (; i + 4 <= count; i += 4, line += 32) {
     const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
                            bits_or_blank(glyphs[i + 3])};
@@ -402,12 +465,24 @@ BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const 
   }
 }
 
-// The same in a 16-bit frame: two cells a step.
+// The same in a 16-bit frame: four cells a step (the 8-bit masks widened to words),
+// then two.
 BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
                                             int h, uint64_t fg_words, uint64_t bg_words) {
   const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
   const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
   int i = 0;
+  {
+    const Words32 fg4 = reinterpret_cast<Words32>(Quad2{fg_words, fg_words, fg_words, fg_words, fg_words, fg_words,
+                                                        fg_words, fg_words});
+    const Words32 bg4 = reinterpret_cast<Words32>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
+                                                        bg_words, bg_words});
+    for (; i + 4 <= count; i += 4, line += 64) {
+      const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
+                             bits_or_blank(glyphs[i + 3])};
+      BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
+    }
+  }
   for (; i + 2 <= count; i += 2, line += 32) {
     const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
     BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
@@ -419,7 +494,7 @@ BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const
 // x86 with AVX-512's bit shuffle: eight cells a step, one instruction turning a row of
 // the eight glyph bytes into the 64-pixel mask and one choosing each pixel's colour.
 // Glyph q's eight-row word is quadword q; pixel p of row k is bit 8k + 7 - p of it.
-#define BEVEL_BITSHUFFLE __attribute__((target("avx512f,avx512bw,avx512bitalg")))
+#define BEVEL_BITSHUFFLE __attribute__((target("avx512f,avx512bw,avx512vl,avx512bitalg")))
 
 BEVEL_BITSHUFFLE inline __m512i eight_rows(const uint8_t* const* g, int base) {
   return _mm512_set_epi64(load8(g[7] + base), load8(g[6] + base), load8(g[5] + base), load8(g[4] + base),
@@ -448,9 +523,70 @@ BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m5
   }
 }
 
+// The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: each
+// glyph read in one load of its H bytes (the load masked to them, so nothing past the
+// glyph is touched), the eight glyphs' words sorted into the two groups of rows by
+// two permutes.
+template <int bpp, int H>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+                                                  int count, uint64_t fg_word, uint64_t bg_word) {
+  static_assert(H >= 8 && H <= 16);
+  const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
+  const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
+  __m512i bits[8];
+  for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
+  const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
+  const auto four = [&](const uint8_t* const* g) BEVEL_BITSHUFFLE {
+    __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
+    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
+    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
+    return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) {
+    const __m512i a = four(glyphs + i), b = four(glyphs + i + 4);
+    const __m512i top = _mm512_permutex2var_epi64(a, first_words, b);
+    uint8_t* row = line;
+    for (int k = 0; k < 8; ++k, row += pitch) {
+      const __mmask64 set = _mm512_bitshuffle_epi64_mask(top, bits[k]);
+      if constexpr (bpp == 1) {
+        _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+      } else {
+        _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+        _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+      }
+    }
+    if constexpr (H > 8) {
+      const __m512i low = _mm512_permutex2var_epi64(a, second_words, b);
+      for (int k = 0; k < H - 8; ++k, row += pitch) {
+        const __mmask64 set = _mm512_bitshuffle_epi64_mask(low, bits[k]);
+        if constexpr (bpp == 1) {
+          _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+        } else {
+          _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+          _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+        }
+      }
+    }
+  }
+  if (i == count) return;
+  if constexpr (bpp == 1) {
+    opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
+  } else {
+    opaque_run16_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
+  }
+}
+
 template <int bpp>
 BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
                                             int h, uint64_t fg_word, uint64_t bg_word) {
+  switch (h) {
+    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
+  }
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
@@ -472,7 +608,8 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
 }
 
 bool has_bitshuffle() {
-  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bitalg");
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bitalg");
   return has;
 }
 #endif
