@@ -29,12 +29,13 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "every 8 pixels come from a byte of their own glyph: a load of that byte and a "
-                       "look-up of its 8-pixel mask (two loads an 8-byte result, where memset has none), four "
-                       "cells to a 32-byte store; about a cycle for 8 pixels here, where memset writes 32 bytes "
-                       "a cycle. The 1-bit glyph layout bounds it near 0.4-0.5",
-    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup and the "
-                         "gathering of each row's glyphs",
+    "40-glyph string": "the 1-bit glyph layout costs a step for every row of eight cells that memset does "
+                       "not have (the eight glyph bytes gathered into one word, a bit shuffle to the 64-pixel "
+                       "mask, a blend: about three instructions a 64-byte store where memset needs one), and "
+                       "the text layer's fixed cost of a call (measuring, clipping, gathering 40 glyphs) is "
+                       "as large as memset of the whole 14 rows of 320 pixels",
+    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup, its store "
+                         "there and the gathering of each row's glyphs",
     "present sdl window surface": "a palette look-up a pixel (a vector gather does not pay off), and the "
                                   "frame compared with and copied to the one last shown; memcpy moves 32 bytes "
                                   "a cycle while the frame stays in the caches, so only at 3840 x 2160, where "
@@ -42,14 +43,18 @@ REASONS = {
     "present console XRGB8888": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
     "present web RGBA": "a palette look-up a pixel; near the limit only where memory decides (3840 x 2160)",
     "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
-                     "rows of part cache lines and a call a row, against one memset of a frame that stays in "
-                     "the cache at 640 x 480",
+                     "a few hundred rows of 6 to 2000 bytes in several passes, each a call and part cache "
+                     "lines at its ends, against one memset of a frame that stays in the caches (at 640 x 480 "
+                     "its memset runs at about 50 bytes a cycle); a one-pass painter of whole rows of spans "
+                     "was tried and measured no faster",
     "whole-screen fill": "in the 2-, 16- and 256-colour modes bevel's fill is the very memset call of the "
                          "limit, so their spread around 1 is the noise of the machine; a miss inside that "
                          "spread is noise too",
     "100x100 fill": "a miss inside the spread the byte modes' whole-screen fills show is the noise of the machine",
     "portable fill": "the portable loop's stores read each cache line in before writing it; x86's string "
                      "store does not",
+    "portable text": "x86's bit shuffle turns a row of eight glyph bytes into a 64-pixel mask in one "
+                     "instruction; the portable loop's shuffle, test and select take three",
 }
 
 

@@ -127,11 +127,12 @@ void partial_byte(const GrFrame& f, int x, int y, int from, int count, const uin
   if (x + from + 8 > f.width) return pixel_bits(f, x, y, from, from + count, row, fg, bg);
   const uint8_t bits = row[from / 8];
   uint8_t* p = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x + from) * bpp;
-  const int limit_bytes = count * bpp;  // the bytes of the glyph's own pixels
+  // The glyph's own pixels, as masks laid out by address like the bits' (a mask made
+  // by shifting would pick the wrong end of the word on a big-endian machine).
+  const auto inside = static_cast<uint8_t>(0xFF << (8 - count));
   for (int half = 0; half < bpp; ++half) {
-    const int bytes_here = std::clamp(limit_bytes - 8 * half, 0, 8);
-    if (bytes_here == 0) break;
-    const uint64_t limit = bytes_here == 8 ? ~0ull : (1ull << (8 * bytes_here)) - 1;
+    const uint64_t limit = bpp == 1 ? kByteMasks[inside] : kPixel16Masks[inside][half];
+    if (limit == 0) break;
     const uint64_t set = bpp == 1 ? kByteMasks[bits] : kPixel16Masks[bits][half];
     uint64_t old;
     std::memcpy(&old, p + 8 * half, 8);
