@@ -381,23 +381,36 @@ BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, W
   }
 }
 
-// Four cells of 16-bit pixels: the byte masks of four cells widened to pixel words.
-using Words32 = uint16_t __attribute__((vector_size(64)));
-using WordMasks32 = int16_t __attribute__((vector_size(64)));
+// Four cells of 16-bit pixels in a 64-byte vector, a 16-byte lane a cell: the cell's
+// eight-row word twice in its lane, so that a shuffle within lanes repeats row K's byte
+// over the cell's 16 bytes; each byte of a pixel tests the pixel's bit, and the pixel
+// bytes are chosen from the colours' bytes.
+constexpr Bytes64 kPixelBits16x4 = {
+    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20,
+    0x10, 0x10, 8,    8,    4,    4,    2,    2,    1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8,
+    4,    4,    2,    2,    1,    1,    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1};
+
 template <int K>
-BEVEL_INLINE void four_cells16_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Words32 fg, Words32 bg) {
+BEVEL_INLINE Bytes64 row_of_four16(Bytes64 rows) {
+#define BEVEL_CELL(C) 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, \
+                      16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K
+  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3));
+#undef BEVEL_CELL
+}
+
+template <int K>
+BEVEL_INLINE void four_cells16_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
   if constexpr (K < 8) {
-    const auto set = (row_of_four<K>(rows) & kPixelBits) == kPixelBits;
-    const Words32 out = __builtin_convertvector(set, WordMasks32) != 0 ? fg : bg;
+    const Bytes64 out = (row_of_four16<K>(rows) & kPixelBits16x4) == kPixelBits16x4 ? fg : bg;
     std::memcpy(row, &out, sizeof out);
     four_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
   }
 }
 template <int K>
-BEVEL_INLINE void four_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words32 fg,
-                                     Words32 bg) {
-  const Bytes32 rows =
-      reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
+BEVEL_INLINE void four_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
+                                     Bytes64 bg) {
+  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
+  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
   four_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
 }
 
@@ -466,17 +479,16 @@ BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const 
   }
 }
 
-// The same in a 16-bit frame: four cells a step (the 8-bit masks widened to words),
-// then two.
+// The same in a 16-bit frame: four cells a step, then two.
 BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
                                             int h, uint64_t fg_words, uint64_t bg_words) {
   const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
   const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
   int i = 0;
   {
-    const Words32 fg4 = reinterpret_cast<Words32>(Quad2{fg_words, fg_words, fg_words, fg_words, fg_words, fg_words,
+    const Bytes64 fg4 = reinterpret_cast<Bytes64>(Quad2{fg_words, fg_words, fg_words, fg_words, fg_words, fg_words,
                                                         fg_words, fg_words});
-    const Words32 bg4 = reinterpret_cast<Words32>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
+    const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
                                                         bg_words, bg_words});
     for (; i + 4 <= count; i += 4, line += 64) {
       const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
