@@ -39,12 +39,13 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "every 8 pixels come from a byte of their own glyph: a load of that byte and a "
-                       "look-up of its 8-pixel mask (two loads an 8-byte result, where memset has none), four "
-                       "cells to a 32-byte store; about a cycle for 8 pixels here, where memset writes 32 bytes "
-                       "a cycle. The 1-bit glyph layout bounds it near 0.4-0.5",
-    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup and the "
-                         "gathering of each row's glyphs",
+    "40-glyph string": "the 1-bit glyph layout costs a step for every row of eight cells that memset does "
+                       "not have (the eight glyph bytes gathered into one word, a bit shuffle to the 64-pixel "
+                       "mask, a blend: about three instructions a 64-byte store where memset needs one), and "
+                       "the text layer's fixed cost of a call (measuring, clipping, gathering 40 glyphs) is "
+                       "as large as memset of the whole 14 rows of 320 pixels",
+    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup, its store "
+                         "there and the gathering of each row's glyphs",
     "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
                                   "with the one last shown and its changed rows copied (3 bytes read and 1 written a "
                                   "frame pixel, against 4 written by the conversion: about a fifth of the time at "
@@ -60,14 +61,18 @@ REASONS = {
                         "SSSE3 looks up 16 with four byte shuffles; 64-bit arm boards take NEON's table "
                         "look-up (tbl) the same way, so only the 32-bit arm boards run the portable loop",
     "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
-                     "rows of part cache lines and a call a row, against one memset of a frame that stays in "
-                     "the cache at 640 x 480",
+                     "a few hundred rows of 6 to 2000 bytes in several passes, each a call and part cache "
+                     "lines at its ends, against one memset of a frame that stays in the caches (at 640 x 480 "
+                     "its memset runs at about 50 bytes a cycle); a one-pass painter of whole rows of spans "
+                     "was tried and measured no faster",
     "whole-screen fill": "in the 2-, 16- and 256-colour modes bevel's fill is the very memset call of the "
                          "limit, so their spread around 1 is the noise of the machine; a miss inside that "
                          "spread is noise too",
     "100x100 fill": "a miss inside the spread the byte modes' whole-screen fills show is the noise of the machine",
     "portable fill": "the portable loop's stores read each cache line in before writing it; x86's string "
                      "store does not",
+    "portable text": "x86's bit shuffle turns a row of eight glyph bytes into a 64-pixel mask in one "
+                     "instruction; the portable loop's shuffle, test and select take three",
 }
 
 
@@ -222,10 +227,12 @@ def main():
         ratio = png / film_first
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
-    # The portable loops against the x86 path, where the two differ (16-bit fills, the
-    # 16-colour present).
-    for work, mode, what in (("portable fill", "32768", "whole-screen fill"),
-                             ("portable present", "16", "present, conversion")):
+    # The portable loops against the x86 path, where the two differ: 16-bit fills, the
+    # 16-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
+    for work, mode, label in (("portable fill", "32768", "whole-screen fill"),
+                              ("portable present", "16", "present, conversion"),
+                              ("portable text", "256", "40-glyph string's painting"),
+                              ("portable text", "32768", "40-glyph string's painting")):
         portable = []
         for size in SIZES:
             entries = cells.get((work, mode, size), {})
@@ -234,8 +241,8 @@ def main():
             if a and b and a / b < 1 / 1.5:
                 missed.append((work, mode, size))
         if any(p != "—" for p in portable):
-            ok = not any(w == work for w, _, _ in missed)
-            print(f"| {what}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
+            ok = not any(w == work and m == mode for w, m, _ in missed)
+            print(f"| {label}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
                   f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
     print(console_row(cells, args.vm, args.vm_why))
     print(vnc_row(args.vnc))

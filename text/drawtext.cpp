@@ -193,17 +193,13 @@ struct StringPainter {
 };
 
 // The glyphs of up to `n` cells of a fixed-width font, a null one for a code the font
-// lacks. The font's fields are copied out first: the stores into `glyphs` could
-// otherwise alias them and make every cell reload them.
-template <int type>
-const uint8_t* gather_glyphs(const Font& font, const uint8_t* p, int n, const uint8_t** glyphs) {
-  const uint8_t* const bitmap = font.bitmap;
-  const unsigned first = font.firstchar, last = font.lastchar;
-  const size_t size = static_cast<size_t>(font.glyphsize);
-  for (int k = 0; k < n; ++k, p += char_bytes(type)) {
-    const unsigned code = read_cell(p, type);
-    glyphs[k] = code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
+// lacks.
+const uint8_t* gather_glyphs(const FixedGlyphs& font, const uint8_t* p, int n, int type, const uint8_t** glyphs) {
+  if (type == GR_BYTE_TEXT) {
+    font.of_bytes(p, n, glyphs, false);
+    return p + n;
   }
+  for (int k = 0; k < n; ++k, p += 2) glyphs[k] = font(read_cell(p, GR_WORD_TEXT));
   return p;
 }
 
@@ -212,10 +208,10 @@ const uint8_t* gather_glyphs(const Font& font, const uint8_t* p, int n, const ui
 void draw_upright_fixed(const Font& font, const uint8_t* p, int length, int type, int x, int y, int fg, int bg) {
   constexpr int kRunGlyphs = 64;
   const uint8_t* glyphs[kRunGlyphs];
+  const FixedGlyphs lookup(font);
   for (int done = 0; done < length;) {
     const int n = std::min(kRunGlyphs, length - done);
-    p = type == GR_BYTE_TEXT ? gather_glyphs<GR_BYTE_TEXT>(font, p, n, glyphs)
-                             : gather_glyphs<GR_WORD_TEXT>(font, p, n, glyphs);
+    p = gather_glyphs(lookup, p, n, type, glyphs);
     _GrDrawCharRun(x, y, font.width, font.height, glyphs, n, fg, bg);
     x += n * font.width;
     done += n;

@@ -1,6 +1,7 @@
 // Text regions: character grids shown cell by cell, repainting only what changed
 // when the region keeps a backup of the screen.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -98,38 +99,66 @@ struct CellPainter {
   }
 };
 
+// Eight cells a step: the byte index, in memory order, of the first zero byte of a
+// word of differences (the first cell equal to its backup), or 8 when none is.
+inline uint64_t load_word(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline int first_zero_byte(uint64_t v) {
+  constexpr uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const uint64_t zero = (v - kLow) & ~v & kHigh;  // exact for the first zero byte in memory order
+  if (zero == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(zero) / 8;
+  // Big-endian: the subtraction's borrow runs towards higher addresses, so look again
+  // byte by byte from the lowest.
+  for (int k = 0; k < 8; ++k) {
+    if ((v >> (56 - 8 * k) & 0xFF) == 0) return k;
+  }
+  return 8;
+}
+
+// The first cell from `i` that differs from its backup, or `end`.
+int first_change(const uint8_t* cells, const uint8_t* saved, int i, int end) {
+  while (i + 8 <= end && load_word(cells + i) == load_word(saved + i)) i += 8;
+  while (i < end && cells[i] == saved[i]) ++i;
+  return i;
+}
+
+// The first cell from `i` (before `end`) that equals its backup, or `end`.
+int first_same(const uint8_t* cells, const uint8_t* saved, int i, int end) {
+  while (i + 8 <= end) {
+    const int k = first_zero_byte(load_word(cells + i) ^ load_word(saved + i));
+    if (k < 8) return i + k;
+    i += 8;
+  }
+  while (i < end && cells[i] != saved[i]) ++i;
+  return i;
+}
+
 // The common case of a byte row without underline, kept free of the general loop's
-// per-cell tests: the glyphs of the cells to paint are gathered into runs, a cell that
-// equals its backup ends a run, a blank (with a backup) or a code the font lacks is a
-// blank cell.
+// per-cell tests: runs of the cells to paint (with a backup, the cells that differ
+// from it, which then take their place there) have their glyphs gathered and go to the
+// kit whole; a blank (with a backup) or a code the font lacks is a blank cell.
 void paint_byte_row(CellPainter& painter, const uint8_t* cells, uint8_t* saved, int ncols, int x, int y) {
-  const Font& font = painter.font;
-  const uint8_t* const bitmap = font.bitmap;
-  const unsigned first = font.firstchar, last = font.lastchar;
-  const size_t size = static_cast<size_t>(font.glyphsize);
+  const FixedGlyphs lookup(painter.font);
   const int cw = painter.cw, ch = painter.ch, fg = painter.fg, bg = painter.bg;
   const uint8_t* run[CellPainter::kRunCells];
-  int count = 0, run_x = x;
-  for (int i = 0; i < ncols; ++i, x += cw) {
-    const unsigned code = cells[i];
-    bool blank = false;
+  for (int start = 0; start < ncols;) {
+    int end;
     if (saved != nullptr) {
-      if (saved[i] == code) {
-        if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
-        count = 0;
-        continue;
-      }
-      saved[i] = static_cast<uint8_t>(code);
-      blank = code == ' ';
+      start = first_change(cells, saved, start, ncols);
+      if (start == ncols) return;
+      end = first_same(cells, saved, start + 1, std::min(ncols, start + CellPainter::kRunCells));
+      std::memcpy(saved + start, cells + start, static_cast<size_t>(end - start));
+    } else {
+      end = std::min(ncols, start + CellPainter::kRunCells);
     }
-    if (count == CellPainter::kRunCells) {
-      _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
-      count = 0;
-    }
-    if (count == 0) run_x = x;
-    run[count++] = !blank && code >= first && code <= last ? bitmap + (code - first) * size : nullptr;
+    lookup.of_bytes(cells + start, end - start, run, saved != nullptr);
+    _GrDrawCharRun(x + start * cw, y, cw, ch, run, end - start, fg, bg);
+    start = end;
   }
-  if (count > 0) _GrDrawCharRun(run_x, y, cw, ch, run, count, fg, bg);
 }
 
 // Paints one row of the block; with a backup, only the cells that differ from it.

@@ -2,6 +2,7 @@
 // attribute text. Shared by measuring, drawing and text regions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bevel/detail/text.h"
@@ -31,6 +32,41 @@ inline unsigned cell_code(unsigned cell, int type) { return type == GR_ATTR_TEXT
 inline unsigned cell_attr(unsigned cell) { return cell >> 8 & 0xFFu; }
 
 inline bool in_font(const Font& f, unsigned code) { return code >= f.firstchar && code <= f.lastchar; }
+
+// The glyphs of a fixed-width font by code, a null one for a code the font lacks,
+// with one unsigned comparison and no branch: a text's codes are not predictable,
+// and a mispredicted cell cost as much as painting it. The font's fields are copied
+// in, so that stores of the glyphs cannot make every look-up read them again.
+struct FixedGlyphs {
+  explicit FixedGlyphs(const Font& f)
+      : bitmap(f.bitmap), first(f.firstchar), span(f.lastchar >= f.firstchar ? f.lastchar - f.firstchar : 0),
+        none(f.lastchar < f.firstchar), size(static_cast<size_t>(f.glyphsize)) {}
+  const uint8_t* bitmap;
+  unsigned first, span;
+  bool none;  // an empty range
+  size_t size;
+
+  const uint8_t* operator()(unsigned code) const {
+    const unsigned index = code - first;
+    const bool in = index <= span && !none;
+    const uint8_t* glyph = bitmap + static_cast<size_t>(in ? index : 0) * size;
+    return in ? glyph : nullptr;
+  }
+
+  // The glyphs of `n` byte codes; with `spaces_blank`, a space is a blank cell too.
+  // Each pointer is computed as an address and cleared by a mask where the font lacks
+  // the code (or the space is blank): arithmetic the compiler leaves without branches.
+  void of_bytes(const uint8_t* codes, int n, const uint8_t** out, bool spaces_blank) const {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(bitmap);
+    const unsigned blank = spaces_blank ? ' ' : 0x100;  // 0x100: no byte is blank
+    const uintptr_t any = none ? 0 : ~uintptr_t{0};
+    for (int i = 0; i < n; ++i) {
+      const unsigned index = codes[i] - first;
+      const uintptr_t keep = (uintptr_t{0} - uintptr_t{index <= span && codes[i] != blank}) & any;
+      out[i] = reinterpret_cast<const uint8_t*>((base + uintptr_t{index} * size) & keep);
+    }
+  }
+};
 
 // Colour `index` of a TextColorTable. A missing table, or one that holds no colour,
 // gives ColorNone: that part of the cell is left as it is.

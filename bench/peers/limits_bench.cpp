@@ -29,6 +29,7 @@
 #include "bevel/window.h"
 #include "kit/core/screen.h"
 #include "kit/draw/fill.h"
+#include "kit/draw/glyph.h"
 #include "kit/drivers/common/palette_rows.h"
 #include "kit/drivers/console/console_picture.h"
 #include "kit/test_support.h"
@@ -264,6 +265,27 @@ void text_cases(std::vector<Case>& cases, const Shape& s) {
         for (int r = 0; r < kRows; ++r) ttf_text(peer_surface(s)->surface, p.lines[p.next * kRows + r].data(), 0, r * 14);
         p.next ^= 1;
       });
+}
+
+// The glyph painter's portable loops beside this machine's fastest path, on the
+// string's 40 cells of 8 x 14 (the painting alone, below the text layer).
+void portable_text_cases(std::vector<Case>& cases, const Shape& s) {
+  static const auto glyphs = [] {
+    static std::array<uint8_t, 40 * 14> bits{};
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 151 + 17);
+    std::array<const uint8_t*, 40> g{};
+    for (size_t i = 0; i < g.size(); ++i) g[i] = bits.data() + 14 * i;
+    return g;
+  }();
+  const int fg = text_fg(s), bg = text_bg(s);
+  auto ready = [s] { return in_mode(s); };
+  for (const auto path : {kit::GlyphPath::portable, kit::GlyphPath::best}) {
+    add(cases, "portable text", s,
+        path == kit::GlyphPath::portable ? "bevel portable loops" : "limit this machine's fastest path", 40, "glyph",
+        ready, [path, fg, bg] {
+          kit::draw_glyph_run(frame(), kLineX, kLineY, 8, 14, glyphs.data(), 40, fg, bg, kit::screen().pixel_mask, path);
+        });
+  }
 }
 
 // --- a window redraw -----------------------------------------------------------------
@@ -535,6 +557,7 @@ std::vector<Case> limit_cases() {
       if (colors == 32768) portable_fill_cases(cases, s);
       if (colors == 16) portable_present_cases(cases, s);
       text_cases(cases, s);
+      if (colors >= 256) portable_text_cases(cases, s);
       redraw_cases(cases, s);
       present_cases(cases, s);
     }

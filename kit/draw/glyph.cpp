@@ -4,6 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "kit/draw/fill.h"
 
@@ -122,11 +127,12 @@ void partial_byte(const GrFrame& f, int x, int y, int from, int count, const uin
   if (x + from + 8 > f.width) return pixel_bits(f, x, y, from, from + count, row, fg, bg);
   const uint8_t bits = row[from / 8];
   uint8_t* p = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x + from) * bpp;
-  const int limit_bytes = count * bpp;  // the bytes of the glyph's own pixels
+  // The glyph's own pixels, as masks laid out by address like the bits' (a mask made
+  // by shifting would pick the wrong end of the word on a big-endian machine).
+  const auto inside = static_cast<uint8_t>(0xFF << (8 - count));
   for (int half = 0; half < bpp; ++half) {
-    const int bytes_here = std::clamp(limit_bytes - 8 * half, 0, 8);
-    if (bytes_here == 0) break;
-    const uint64_t limit = bytes_here == 8 ? ~0ull : (1ull << (8 * bytes_here)) - 1;
+    const uint64_t limit = bpp == 1 ? kByteMasks[inside] : kPixel16Masks[inside][half];
+    if (limit == 0) break;
     const uint64_t set = bpp == 1 ? kByteMasks[bits] : kPixel16Masks[bits][half];
     uint64_t old;
     std::memcpy(&old, p + 8 * half, 8);
@@ -202,10 +208,39 @@ void draw_glyph_general(const GrFrame& f, int x, int y, int w, int h, const uint
   const int row_bytes = (w + 7) / 8;
   const int whole = w / 8;  // glyph bytes whose 8 pixels are all inside the glyph
   uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
-  if (f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace) {
+  const bool opaque8 = f.bytes_per_pixel == 1 && fg.paint.op == WriteOp::replace && bg.paint.op == WriteOp::replace;
+  if (opaque8 && whole * 8 == w) {
+    for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) opaque_row8(line, bits, whole, fg.word, bg.word);
+    return;
+  }
+  const auto plain = [](const Pen& p) { return p.noop || p.paint.op == WriteOp::replace; };
+  if (plain(fg) && plain(bg) && x + 8 * row_bytes <= f.width) {
+    // Replacing colours (a label, a title, opaque or on what is there) where the row
+    // has room for the last glyph byte's whole word: every glyph byte is painted as
+    // whole words, the last one's pixels past the glyph's width kept.
+    const int rest = w % 8;
+    const uint64_t fg_word = fg.noop ? 0 : fg.word, bg_word = bg.noop ? 0 : bg.word;
+    for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
+      for (int i = 0; i < row_bytes; ++i) {
+        const uint8_t inside = i + 1 == row_bytes && rest != 0 ? static_cast<uint8_t>(0xFF << (8 - rest)) : 0xFF;
+        for (int half = 0; half < f.bytes_per_pixel; ++half) {
+          uint8_t* q = line + 8 * (f.bytes_per_pixel * i + half);
+          const uint64_t set = f.bytes_per_pixel == 1 ? kByteMasks[bits[i] & inside] : kPixel16Masks[bits[i] & inside][half];
+          const uint64_t glyph = f.bytes_per_pixel == 1 ? kByteMasks[inside] : kPixel16Masks[inside][half];
+          const uint64_t painted = (fg.noop ? 0 : set) | (bg.noop ? 0 : glyph & ~set);  // the pixels written
+          uint64_t old;
+          std::memcpy(&old, q, 8);
+          const uint64_t out = (old & ~painted) | (((fg_word & set) | (bg_word & ~set)) & painted);
+          std::memcpy(q, &out, 8);
+        }
+      }
+    }
+    return;
+  }
+  if (opaque8) {  // the last glyph byte at the frame's right edge
     for (int r = 0; r < h; ++r, line += f.pitch, bits += row_bytes) {
       opaque_row8(line, bits, whole, fg.word, bg.word);
-      if (whole * 8 != w) partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
+      partial_byte(f, x, y + r, whole * 8, w - whole * 8, bits, fg, bg);
     }
     return;
   }
@@ -233,46 +268,394 @@ namespace {
 constexpr int kBlankRows = 32;
 constexpr uint8_t kBlankBits[kBlankRows] = {};
 
-// Glyph runs go four cells (two in a 16-bit frame) at a time, row by row: one 32-byte
-// store paints a row of the four, where the cell loop stores 8 bytes a glyph row.
-// (gcc gives x86 an AVX2 clone of these loops; elsewhere the vectors are the machine's
-// own or pairs of them.)
-#if defined(__clang__)
-#define BEVEL_GLYPH_CLONES
-#else
-#if defined(__x86_64__) || defined(__i386__)
+// Glyph runs go several cells at a time, row by row: one vector store paints a row of
+// them, where the cell loop stores 8 bytes a glyph row. gcc gives x86 clones of these
+// loops for its 64-byte (AVX-512) and 32-byte (AVX2) vectors; elsewhere the vectors are
+// the machine's own or pairs of them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BEVEL_GLYPH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
 #define BEVEL_GLYPH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BEVEL_GLYPH_CLONES
-#endif
 #endif
 
 using Quad = uint64_t __attribute__((vector_size(32)));
 
 inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
 
-template <int H>
-BEVEL_GLYPH_CLONES void opaque_run8(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
-                                    uint64_t flip, uint64_t bg) {
-  static_assert(H <= kBlankRows);
-  const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
-  int i = 0;
-  for (; i + 4 <= count; i += 4, line += 32) {
-    const uint8_t* g0 = bits_or_blank(glyphs[i]);
-    const uint8_t* g1 = bits_or_blank(glyphs[i + 1]);
-    const uint8_t* g2 = bits_or_blank(glyphs[i + 2]);
-    const uint8_t* g3 = bits_or_blank(glyphs[i + 3]);
-    uint8_t* row = line;
-    for (int r = 0; r < H; ++r, row += pitch) {
-      const Quad m = {kByteMasks[g0[r]], kByteMasks[g1[r]], kByteMasks[g2[r]], kByteMasks[g3[r]]};
-      const Quad out = (m & flips) ^ bgs;
-      std::memcpy(row, &out, sizeof out);
-    }
-  }
-  for (; i < count; ++i, line += 8) opaque_cell8_rows<H>(line, pitch, bits_or_blank(glyphs[i]), flip, bg);
+inline uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
-// The same in a 16-bit frame, any height: a glyph byte is two words of pixels.
+// Bit expansion in the compiler's vector extension: eight rows of a glyph are one
+// 8-byte word (byte k, row k, the same on either byte order), a shuffle repeats row
+// k's byte over the 8 pixel bytes of its cell, and a test against each pixel's bit
+// makes the pixel's mask. gcc and clang turn the shuffle into the machine's own
+// (pshufb on x86, tbl on arm) with no intrinsics here.
+// (The helpers pass 32-byte vectors by value; they are inlined into the loops, so the
+// calling convention gcc warns of never comes into play. gcc warns at the end of the
+// file, so the warning is off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Words16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+constexpr Bytes32 kPixelBits = {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1,
+                                0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
+// 16-bit pixels: the glyph byte repeated in both bytes of every pixel word.
+constexpr Words16 kPixelBits16 = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101,
+                                  0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101};
+
+// The helpers are inlined into each loop (and into each of its machine clones, so
+// that they are compiled for the clone's vectors).
+#define BEVEL_INLINE inline __attribute__((always_inline))
+
+using Bytes64 = uint8_t __attribute__((vector_size(64)));
+using Quad2 = uint64_t __attribute__((vector_size(64)));
+constexpr Bytes64 kPixelBits64 = {
+    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4,
+    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10,
+    8,    4,    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
+
+// Row K of eight cells, from their eight-row words side by side.
+template <int K>
+BEVEL_INLINE Bytes64 row_of_eight(Bytes64 rows) {
+#define BEVEL_CELL(Q) 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K
+  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3), BEVEL_CELL(4),
+                                 BEVEL_CELL(5), BEVEL_CELL(6), BEVEL_CELL(7));
+#undef BEVEL_CELL
+}
+
+template <int K>
+BEVEL_INLINE void eight_cells_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
+  if constexpr (K < 8) {
+    const Bytes64 out = (row_of_eight<K>(rows) & kPixelBits64) == kPixelBits64 ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    eight_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+
+template <int K>
+BEVEL_INLINE void eight_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
+                                    Bytes64 bg) {
+  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
+                                                       load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
+                                                       load8(g[6] + base), load8(g[7] + base)});
+  eight_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
+}
+
+// Row K of four cells, from their eight-row words side by side.
+template <int K>
+BEVEL_INLINE Bytes32 row_of_four(Bytes32 rows) {
+  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
+                                 8 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 24 + K, 24 + K,
+                                 24 + K, 24 + K, 24 + K, 24 + K, 24 + K, 24 + K);
+}
+// Row K of two cells in 16-bit pixels: each byte twice over.
+template <int K>
+BEVEL_INLINE Bytes32 row_of_two(Bytes16 rows) {
+  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K,
+                                 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
+                                 8 + K);
+}
+
+// Rows K..7 of a group of eight rows, each painted as bg where a bit is clear and fg
+// where it is set, from frame row `row`.
+template <int K>
+BEVEL_INLINE void four_cells_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Bytes32 fg, Bytes32 bg) {
+  if constexpr (K < 8) {
+    const Bytes32 out = (row_of_four<K>(rows) & kPixelBits) == kPixelBits ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    four_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+template <int K>
+BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, Words16 fg, Words16 bg) {
+  if constexpr (K < 8) {
+    const Words16 out = (reinterpret_cast<Words16>(row_of_two<K>(rows)) & kPixelBits16) == kPixelBits16 ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    two_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+
+// Four cells of 16-bit pixels in a 64-byte vector, a 16-byte lane a cell: the cell's
+// eight-row word twice in its lane, so that a shuffle within lanes repeats row K's byte
+// over the cell's 16 bytes; each byte of a pixel tests the pixel's bit, and the pixel
+// bytes are chosen from the colours' bytes.
+constexpr Bytes64 kPixelBits16x4 = {
+    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20,
+    0x10, 0x10, 8,    8,    4,    4,    2,    2,    1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8,
+    4,    4,    2,    2,    1,    1,    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1};
+
+template <int K>
+BEVEL_INLINE Bytes64 row_of_four16(Bytes64 rows) {
+#define BEVEL_CELL(C) 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, \
+                      16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K
+  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3));
+#undef BEVEL_CELL
+}
+
+template <int K>
+BEVEL_INLINE void four_cells16_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
+  if constexpr (K < 8) {
+    const Bytes64 out = (row_of_four16<K>(rows) & kPixelBits16x4) == kPixelBits16x4 ? fg : bg;
+    std::memcpy(row, &out, sizeof out);
+    four_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  }
+}
+template <int K>
+BEVEL_INLINE void four_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
+                                     Bytes64 bg) {
+  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
+  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
+  four_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
+}
+
+// The group of eight rows from glyph row `base` of four cells (two in 16 bits), its
+// rows K..7 painted.
+template <int K>
+BEVEL_INLINE void four_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes32 fg,
+                                   Bytes32 bg) {
+  const Bytes32 rows =
+      reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
+  four_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
+}
+template <int K>
+BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words16 fg,
+                                    Words16 bg) {
+  using Pair = uint64_t __attribute__((vector_size(16)));
+  const Bytes16 rows = reinterpret_cast<Bytes16>(Pair{load8(g[0] + base), load8(g[1] + base)});
+  two_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
+}
+
+// A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
+// the glyph's last eight so that nothing past the glyph is read, and painted from
+// the row of it that the groups before have not: a switch on that row picks its
+// straight-line code.
+#define BEVEL_ROW_GROUPS(GROUP, ...)                                          \
+  do {                                                                        \
+    int r_ = 0;                                                               \
+    for (; r_ + 8 <= h; r_ += 8) GROUP<0>(line, pitch, g, r_, __VA_ARGS__);   \
+    switch (8 - (h - r_)) {                                                   \
+      case 1: GROUP<1>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 2: GROUP<2>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 3: GROUP<3>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 4: GROUP<4>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 5: GROUP<5>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 6: GROUP<6>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      case 7: GROUP<7>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
+      default: break; /* no rows left */                                      \
+    }                                                                         \
+  } while (false)
+
+// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
+// cells a step (a 64-byte vector a row of them), then four.
+BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                           int h, uint64_t fg_bytes, uint64_t bg_bytes) {
+  const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
+  const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
+  int i = 0;
+  {
+    const Bytes64 fg8 = reinterpret_cast<Bytes64>(Quad2{fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes,
+                                                        fg_bytes, fg_bytes});
+    const Bytes64 bg8 = reinterpret_cast<Bytes64>(Quad2{bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes,
+                                                        bg_bytes, bg_bytes});
+    for (; i + 8 <= count; i += 8, line += 64) {
+      const uint8_t* g[8];
+      for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+      BEVEL_ROW_GROUPS(eight_cells_group, fg8, bg8);
+    }
+  }
+  for (; i + 4 <= count; i += 4, line += 32) {
+    const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
+                           bits_or_blank(glyphs[i + 3])};
+    BEVEL_ROW_GROUPS(four_cells_group, fg, bg);
+  }
+  for (; i < count; ++i, line += 8) {
+    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, fg_bytes, bg_bytes);
+  }
+}
+
+// The same in a 16-bit frame: four cells a step, then two.
+BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                            int h, uint64_t fg_words, uint64_t bg_words) {
+  const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
+  const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
+  int i = 0;
+  {
+    const Bytes64 fg4 = reinterpret_cast<Bytes64>(Quad2{fg_words, fg_words, fg_words, fg_words, fg_words, fg_words,
+                                                        fg_words, fg_words});
+    const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
+                                                        bg_words, bg_words});
+    for (; i + 4 <= count; i += 4, line += 64) {
+      const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
+                             bits_or_blank(glyphs[i + 3])};
+      BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
+    }
+  }
+  for (; i + 2 <= count; i += 2, line += 32) {
+    const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
+    BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
+  }
+  if (i < count) draw_opaque_cell16(line, pitch, bits_or_blank(glyphs[i]), h, fg_words, bg_words);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// x86 with AVX-512's bit shuffle: eight cells a step, one instruction turning a row of
+// the eight glyph bytes into the 64-pixel mask and one choosing each pixel's colour.
+// Glyph q's eight-row word is quadword q; pixel p of row k is bit 8k + 7 - p of it.
+#define BEVEL_BITSHUFFLE __attribute__((target("avx512f,avx512bw,avx512vl,avx512bitalg")))
+
+BEVEL_BITSHUFFLE inline __m512i eight_rows(const uint8_t* const* g, int base) {
+  return _mm512_set_epi64(load8(g[7] + base), load8(g[6] + base), load8(g[5] + base), load8(g[4] + base),
+                          load8(g[3] + base), load8(g[2] + base), load8(g[1] + base), load8(g[0] + base));
+}
+
+BEVEL_BITSHUFFLE inline __m512i row_bits(int k) {
+  const auto b = static_cast<long long>(8 * k);
+  const long long q = (b + 7) | (b + 6) << 8 | (b + 5) << 16 | (b + 4) << 24 | (b + 3) << 32 | (b + 2) << 40 |
+                      (b + 1) << 48 | b << 56;
+  return _mm512_set1_epi64(q);
+}
+
+// Rows k0..7 of the eight cells' eight-row words `rows`, from frame row `row`.
+template <int bpp>
+BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m512i rows, int k0, const __m512i* bits,
+                                              __m512i fg, __m512i bg) {
+  for (int k = k0; k < 8; ++k, row += pitch) {
+    const __mmask64 set = _mm512_bitshuffle_epi64_mask(rows, bits[k]);
+    if constexpr (bpp == 1) {
+      _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+    } else {
+      _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+      _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+    }
+  }
+}
+
+// The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: each
+// glyph read in one load of its H bytes (the load masked to them, so nothing past the
+// glyph is touched), the eight glyphs' words sorted into the two groups of rows by
+// two permutes.
+template <int bpp, int H>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+                                                  int count, uint64_t fg_word, uint64_t bg_word) {
+  static_assert(H >= 8 && H <= 16);
+  const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
+  const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
+  __m512i bits[8];
+  for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
+  const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
+  const auto four = [&](const uint8_t* const* g) BEVEL_BITSHUFFLE {
+    __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
+    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
+    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
+    return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) {
+    const __m512i a = four(glyphs + i), b = four(glyphs + i + 4);
+    const __m512i top = _mm512_permutex2var_epi64(a, first_words, b);
+    uint8_t* row = line;
+    for (int k = 0; k < 8; ++k, row += pitch) {
+      const __mmask64 set = _mm512_bitshuffle_epi64_mask(top, bits[k]);
+      if constexpr (bpp == 1) {
+        _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+      } else {
+        _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+        _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+      }
+    }
+    if constexpr (H > 8) {
+      const __m512i low = _mm512_permutex2var_epi64(a, second_words, b);
+      for (int k = 0; k < H - 8; ++k, row += pitch) {
+        const __mmask64 set = _mm512_bitshuffle_epi64_mask(low, bits[k]);
+        if constexpr (bpp == 1) {
+          _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+        } else {
+          _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+          _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+        }
+      }
+    }
+  }
+  if (i == count) return;
+  if constexpr (bpp == 1) {
+    opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
+  } else {
+    opaque_run16_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
+  }
+}
+
+template <int bpp>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+                                            int h, uint64_t fg_word, uint64_t bg_word) {
+  switch (h) {
+    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
+  }
+  const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
+  const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
+  __m512i bits[8];
+  for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
+  const int whole = h / 8 * 8, base = h - 8, k0 = whole - base;  // the last group's rows k0..7, when h % 8 != 0
+  const uint8_t* g[8];
+  int i = 0;
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) {
+    for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+    for (int r = 0; r < whole; r += 8) eight_cells_rows<bpp>(line + r * pitch, pitch, eight_rows(g, r), 0, bits, fg, bg);
+    if (whole != h) eight_cells_rows<bpp>(line + whole * pitch, pitch, eight_rows(g, base), k0, bits, fg, bg);
+  }
+  if (i == count) return;
+  if constexpr (bpp == 1) {
+    opaque_run8_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
+  } else {
+    opaque_run16_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
+  }
+}
+
+bool has_bitshuffle() {
+  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bitalg");
+  return has;
+}
+#endif
+
+// Whether the machine has a byte shuffle the vector loops become (x86's SSSE3 and
+// later, arm's NEON): without one, a shuffle is a byte at a time and the table is faster.
+bool has_byte_shuffle() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
+// table, a cell at a time.
+void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+                            uint64_t fg, uint64_t bg) {
+  for (int i = 0; i < count; ++i, line += 8) {
+    if (glyphs[i] != nullptr) {
+      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+      continue;
+    }
+    uint8_t* row = line;
+    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+  }
+}
+
+// Cells of other heights in a 16-bit frame, or a machine without a byte shuffle: two
+// cells a step through the table, a glyph byte two words of pixels.
 BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
                                      uint64_t fg, uint64_t bg) {
   const uint64_t flip = fg ^ bg;
@@ -298,16 +681,25 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
   }
 }
 
-void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
-                            uint64_t fg, uint64_t bg) {
-  for (int i = 0; i < count; ++i, line += 8) {
-    if (glyphs[i] != nullptr) {
-      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
-      continue;
+// An opaque run of 8-pixel cells; the colours are pixel bytes or words repeated over
+// 8 bytes.
+void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h, uint64_t fg,
+                uint64_t bg, GlyphPath path) {
+  if (h >= 8 && h <= kBlankRows) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (path == GlyphPath::best && has_bitshuffle()) {
+      if (bpp == 1) return opaque_run_bitshuffle<1>(line, pitch, glyphs, count, h, fg, bg);
+      return opaque_run_bitshuffle<2>(line, pitch, glyphs, count, h, fg, bg);
     }
-    uint8_t* row = line;
-    for (int r = 0; r < h; ++r, row += pitch) std::memcpy(row, &bg, 8);
+#endif
+    if (has_byte_shuffle()) {
+      if (bpp == 1) return opaque_run8_vector(line, pitch, glyphs, count, h, fg, bg);
+      return opaque_run16_vector(line, pitch, glyphs, count, h, fg, bg);
+    }
   }
+  (void)path;
+  if (bpp == 1) return opaque_run8_any_height(line, pitch, glyphs, count, h, fg, bg);
+  opaque_run16(line, pitch, glyphs, count, h, fg, bg);
 }
 
 void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t pixel_mask) {
@@ -318,20 +710,14 @@ void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t p
 }  // namespace
 
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
-                    int bg, uint32_t pixel_mask) {
+                    int bg, uint32_t pixel_mask, GlyphPath path) {
   if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
     constexpr uint64_t kBytes = 0x0101010101010101ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
     const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
     if ((bg & GrCMODEMASK) == 0) {
       const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
-      const uint64_t flip = fg_bytes ^ bg_bytes;
-      switch (h) {
-        case 8: return opaque_run8<8>(line, f.pitch, glyphs, count, flip, bg_bytes);
-        case 14: return opaque_run8<14>(line, f.pitch, glyphs, count, flip, bg_bytes);
-        case 16: return opaque_run8<16>(line, f.pitch, glyphs, count, flip, bg_bytes);
-      }
-      return opaque_run8_any_height(line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes);
+      return opaque_run(1, line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes, path);
     }
     if (bg == ColorNone) {
       for (int i = 0; i < count; ++i, line += 8) {
@@ -343,8 +729,9 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
   if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
     constexpr uint64_t kWords = 0x0001000100010001ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
-    return opaque_run16(line, f.pitch, glyphs, count, h, (static_cast<uint32_t>(fg) & 0x7FFF) * kWords,
-                        (static_cast<uint32_t>(bg) & 0x7FFF) * kWords);
+    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
+    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
+    return opaque_run(2, line, f.pitch, glyphs, count, h, fg_words, bg_words, path);
   }
   for (int i = 0; i < count; ++i, x += w) {
     if (glyphs[i] != nullptr) {

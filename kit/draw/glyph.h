@@ -22,10 +22,15 @@ void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, 
 // The same opaque cell in a 16-bit frame; the colours are pixel values repeated.
 void draw_opaque_cell16(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 
+// Which code paints runs of glyphs: the fastest this machine has, or the portable
+// loops alone (the tests hold both to the reference; where no faster path exists they
+// are one).
+enum class GlyphPath { best, portable };
+
 // `count` glyphs side by side from (x, y), all inside the frame; a null glyph is a
 // blank cell, painted as a glyph with no bit set.
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
-                    int bg, uint32_t pixel_mask);
+                    int bg, uint32_t pixel_mask, GlyphPath path = GlyphPath::best);
 
 // The painter: the usual text cells go straight to their own loops, without the
 // set-up of the general path.

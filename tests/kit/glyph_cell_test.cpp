@@ -44,3 +44,49 @@ TEST(GlyphCell, EveryHeightMatchesThePixelReference) {
 }
 
 }  // namespace
+
+// Runs of opaque 8-pixel cells, on both paths (this machine's fastest and the portable
+// loops), against the reference a glyph at a time: every height around the vector
+// loops' groups of eight rows, counts that leave every remainder of their steps of
+// eight, four and two cells, blank cells among the glyphs, and pixels of every mode.
+TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
+  struct Mode {
+    int bytes_per_pixel;
+    uint32_t pixel_mask;
+    int fg, bg;
+  };
+  const Mode modes[] = {{1, 0x01, 1, 0}, {1, 0x0F, 0x0E, 0x13}, {1, 0xFF, 0x2C, 0xD3}, {1, 0xFF, 0x41, 0x41},
+                        {2, 0x7FFF, 0x7C1F, 0x02A5}};
+  std::mt19937 rng(5150);
+  for (const Mode& m : modes) {
+    for (const auto path : {bevel::kit::GlyphPath::best, bevel::kit::GlyphPath::portable}) {
+      for (int gh = 1; gh <= 34; ++gh) {
+        for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19}) {
+          const int w = 8 * count + 11, h = gh + 4, pitch = w * m.bytes_per_pixel + 5;
+          std::vector<std::vector<uint8_t>> bits(static_cast<size_t>(count));
+          std::vector<const uint8_t*> glyphs;
+          for (int i = 0; i < count; ++i) {
+            bits[i].resize(static_cast<size_t>(gh));
+            for (auto& b : bits[i]) b = static_cast<uint8_t>(rng());
+            bits[i][0] = 0xFF, bits[i][gh - 1] = static_cast<uint8_t>(0x81 + i);  // a full row, then each cell's own
+            glyphs.push_back(i % 5 == 2 ? nullptr : bits[i].data());                // a blank cell now and then
+          }
+          std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
+          for (auto& v : a) v = static_cast<uint8_t>(rng());
+          b = a;
+          GrFrame fa{a.data(), w, h, pitch, m.bytes_per_pixel}, fb{b.data(), w, h, pitch, m.bytes_per_pixel};
+          const int x = 1 + gh % 3, y = 2;
+          bevel::kit::draw_glyph_run(fa, x, y, 8, gh, glyphs.data(), count, m.fg, m.bg, m.pixel_mask, path);
+          const std::vector<uint8_t> blank(static_cast<size_t>(gh), 0);
+          for (int i = 0; i < count; ++i) {
+            const uint8_t* g = glyphs[i] != nullptr ? glyphs[i] : blank.data();
+            bevel::kit::draw_glyph_by_pixel(fb, x + 8 * i, y, 8, gh, g, m.fg, m.bg, m.pixel_mask);
+          }
+          ASSERT_EQ(a, b) << (path == bevel::kit::GlyphPath::best ? "best" : "portable") << " path, "
+                          << m.bytes_per_pixel << " bytes a pixel, mask " << m.pixel_mask << ", height " << gh
+                          << ", " << count << " cells";
+        }
+      }
+    }
+  }
+}

@@ -115,7 +115,7 @@ TEST_P(FastPaths, GlyphMatchesThePixelReference) {
   const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
   std::mt19937 rng(99 + bpp);
   const int w = 40, h = 16, pitch = w * bpp + 3;
-  for (int iter = 0; iter < 400; ++iter) {
+  for (int iter = 0; iter < 1200; ++iter) {
     std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
     for (auto& v : a) v = static_cast<uint8_t>(rng());
     b = a;

@@ -90,6 +90,39 @@ TEST_F(DumpText, BackupRepaintsOnlyChangedCells) {
   EXPECT_EQ(backup[static_cast<size_t>(1 * lineoffset + 2)], '#');
 }
 
+// Rows wide enough for the word-at-a-time search of changed cells and for more than
+// one run of the kit's: runs of changes of every length from every start, on both sides
+// of word boundaries, are repainted and stored, and nothing else is.
+TEST_F(DumpText, BackupFindsEveryRunOfChanges) {
+  constexpr int kCols = 150, kRows = 3;
+  std::string text;
+  for (int i = 0; i < kCols * kRows; ++i) text += static_cast<char>('!' + i % 3);
+  makeRegion(kCols, kRows, 0, 0, text, true);
+  GrDumpTextRegion(&region);
+  uint32_t seed = 77;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (int round = 0; round < 30; ++round) {
+    std::vector<bool> changed(static_cast<size_t>(kCols * kRows), false);
+    for (int runs = 0; runs < 4; ++runs) {  // a few runs: 1 to 140 cells
+      const int length = round == 0 && runs == 0 ? kCols : 1 + static_cast<int>(next() % (runs == 0 ? 140 : 12));
+      const int at = static_cast<int>(next() % (kCols * kRows));
+      for (int i = at; i < std::min(at + length, kCols * kRows); ++i) changed[static_cast<size_t>(i)] = true;
+    }
+    for (int i = 0; i < kCols * kRows; ++i) {
+      uint8_t& cell = buffer[static_cast<size_t>(i / kCols * lineoffset + i % kCols)];
+      if (changed[static_cast<size_t>(i)]) cell = cell == 'z' ? '!' : static_cast<uint8_t>(cell + 1 > '#' ? 'z' : cell + 1);
+    }
+    enterMode(7);
+    GrDumpTextRegion(&region);
+    for (int i = 0; i < kCols * kRows; ++i) {
+      const size_t at = static_cast<size_t>(i / kCols * lineoffset + i % kCols);
+      const Picture expected = changed[static_cast<size_t>(i)] ? cellPicture(buffer[at], kFg, kBg) : cellPicture(0, 7, 7);
+      ASSERT_EQ(cellAt(0, 0, i % kCols, i / kCols), expected) << "round " << round << ", cell " << i;
+      ASSERT_EQ(backup[at], buffer[at]) << "round " << round << ", cell " << i;
+    }
+  }
+}
+
 TEST_F(DumpText, DumpCharStoresAndShowsOneCell) {
   makeRegion(4, 2, 0, 0, "!!!!!!!!", true);
   GrDumpTextRegion(&region);
