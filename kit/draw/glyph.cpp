@@ -295,7 +295,7 @@ inline uint64_t load8(const uint8_t* p) {
 // k's byte over the 8 pixel bytes of its cell, and a test against each pixel's bit
 // makes the pixel's mask. gcc and clang turn the shuffle into the machine's own
 // (pshufb on x86, tbl on arm) with no intrinsics here.
-// (The helpers pass 32-byte vectors by value; they are inlined into the loops, so the
+// (The helpers pass 32- and 64-byte vectors by value; they are inlined into the loops, so the
 // calling convention gcc warns of never comes into play. gcc warns at the end of the
 // file, so the warning is off from here on.)
 #pragma GCC diagnostic ignored "-Wpsabi"
