@@ -14,6 +14,9 @@
 // Declared without C linkage of its own.
 extern "C" {
 #include <rfb/rfbregion.h>
+// Exported by libvncserver (its own shutdown iterates so) but left out of its header:
+// an iterator that also returns connections already closed and not yet freed.
+rfbClientIteratorPtr rfbGetClientIteratorWithClosed(rfbScreenInfoPtr screen);
 }
 
 #include <algorithm>
@@ -52,6 +55,15 @@ void cut(rfbClientPtr cl) {
   pthread_mutex_lock(&cl->updateMutex);
   if (cl->sock != RFB_INVALID_SOCKET) shutdown(cl->sock, SHUT_RDWR);
   pthread_mutex_unlock(&cl->updateMutex);
+}
+
+// Whether any connection, closed or not, is still in the server's list. The iterator
+// holds a reference to each connection it returns, so none is freed under it.
+bool has_connections(rfbScreenInfoPtr screen) {
+  rfbClientIteratorPtr it = rfbGetClientIteratorWithClosed(screen);
+  const bool any = rfbClientIteratorNext(it) != nullptr;
+  rfbReleaseClientIterator(it);
+  return any;
 }
 
 VncServer* server_of(rfbClientPtr cl) { return static_cast<VncServer*>(cl->screen->screenData); }
@@ -367,10 +379,12 @@ void VncServer::stop() {
   // A viewer that stopped reading holds its sending thread in a write: cut every
   // connection first, so that the threads end now and the program's end waits for none.
   rfbClientIteratorPtr it = rfbGetClientIterator(screen_);
-  while (rfbClientPtr cl = rfbClientIteratorNext(it)) {
-    if (cl->sock != RFB_INVALID_SOCKET) shutdown(cl->sock, SHUT_RDWR);
-  }
+  while (rfbClientPtr cl = rfbClientIteratorNext(it)) cut(cl);
   rfbReleaseClientIterator(it);
+  // Each cut connection's own thread then ends it and frees it; the server's shutdown
+  // would close and free the same connections meanwhile (a use after free, seen as a
+  // crash at the program's end). So wait, a bounded time, until they have all gone.
+  for (int waited = 0; waited < 2000 && has_connections(screen_); waited += 5) usleep(5000);
   rfbShutdownServer(screen_, TRUE);
   rfbScreenCleanup(screen_);
   screen_ = nullptr;
