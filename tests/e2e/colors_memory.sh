@@ -4,10 +4,8 @@
 #   colors_memory.sh PROGRAM DATA_DIR WORK_DIR
 set -euo pipefail
 program=$1 data=$2 work=$3
-convert=$(command -v convert-im6.q16 || command -v convert)
-fail() { echo "bevel-colors: FAILED: $*"; exit 1; }
-rm -rf "$work"
-mkdir -p "$work"
+test_name=bevel-colors
+. "$(dirname "$0")/test_begin.sh"
 
 # Runs with the keys $2... and leaves the picture in $work/$1.png.
 run() {

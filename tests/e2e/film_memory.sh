@@ -10,14 +10,9 @@
 set -euo pipefail
 demo=$1 colors=$2 data=$3 demo_script=$4 work=$5
 
-say() { echo "film test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-convert=$(command -v convert-im6.q16 || command -v convert)
+test_name="film test"
+. "$(dirname "$0")/test_begin.sh"
 identify=$(command -v identify-im6.q16 || command -v identify)
-to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
-
-rm -rf "$work"
-mkdir -p "$work"
 
 # film NAME PROGRAM MODE SCRIPT: films the run, then checks the film frame by frame.
 film() {

@@ -3,10 +3,8 @@
 #   kitdemo_memory.sh DEMO WORK_DIR
 set -euo pipefail
 demo=$1 work=$2
-convert=$(command -v convert-im6.q16 || command -v convert)
-fail() { echo "kitdemo: FAILED: $*"; exit 1; }
-rm -rf "$work"
-mkdir -p "$work"
+test_name=kitdemo
+. "$(dirname "$0")/test_begin.sh"
 cd "$work"
 
 # Runs the demo with the script $1 (none when empty); sets status, and leaves the

@@ -7,10 +7,8 @@
 set -euo pipefail
 demo=$1 colors=$2 data=$3 demo_script=$4 work=$5
 
-say() { echo "record memory test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-rm -rf "$work"
-mkdir -p "$work"
+test_name="record memory test"
+. "$(dirname "$0")/test_begin.sh"
 
 # check NAME PROGRAM SCRIPT TAKEN: records the scripted run, replays the recording; the
 # first TAKEN event lines of the script are what the program took before it ended.

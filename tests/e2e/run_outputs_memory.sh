@@ -10,10 +10,9 @@
 set -euo pipefail
 demo=$1 data=$2 script=$3 work=$4
 
-say() { echo "run outputs test: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
+test_name="run outputs test"
 
-rm -rf "$work"
+. "$(dirname "$0")/test_begin.sh"
 mkdir -p "$work/dir"
 chmod 755 "$work"
 mkfifo "$work/fifo"

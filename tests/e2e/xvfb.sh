@@ -5,13 +5,9 @@
 #   xvfb_window               waits for the launched program's window, found by its title (its id: wid)
 #   poll SECONDS CMD...       retries CMD every 0.1 s until it succeeds or time is up
 #   ended PID STATUS_VAR      waits up to 20 s for PID to end, stores its exit status
-#   to_rgb IMAGE RAW          writes IMAGE as raw 8-bit RGB (ImageMagick: $convert)
-# The caller sets test_name (its lines start with it: say and fail, from
+# The caller sets test_name (its lines start with it: say, fail and to_rgb come from
 # test_begin.sh) and work (emptied).
 [ -n "${test_begun:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/test_begin.sh"
-
-convert=$(command -v convert-im6.q16 || command -v convert)
-to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
 
 xvfb_pid="" launched_pid="" launched_log=""
 # Under set -e a failed kill (of a program that has already ended) would end the

@@ -12,9 +12,6 @@
 #                              fourteen presses) and $work/rest (the fifteenth on)
 [ -n "${test_begun:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/../e2e/test_begin.sh"
 
-convert=$(command -v convert-im6.q16 || command -v convert)
-to_rgb() { "$convert" "$1" -alpha off -depth 8 "rgb:$2"; }
-
 # The client's library keeps a few bytes to the end that the leak checker of a
 # sanitizer build would report as the client's failure; the programs are checked.
 client_binary=$client
