@@ -1,6 +1,7 @@
 #include "kit/drivers/sdl/sdl_display.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
@@ -61,10 +62,42 @@ int on_lost_x_connection(void*) {
   _exit(1);
 }
 
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+ErrorHandler earlier_error_handler = nullptr;
+bool x_errors_watched = false;
+
+// SDL wakes its event wait by sending its window a message on a second connection of
+// its own. When the window goes at the same time (the program ends on a close request
+// and the server takes the window's end first), the message fails with BadWindow on
+// that connection, read when SDL closes it at its end, where Xlib's default handler
+// would end the program with status 1. A wake-up for a window that is gone has nothing
+// left to wake; every other error goes where it went before.
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+}
+
+// Called before SDL's X11 back end starts: SDL sets an error handler of its own that
+// passes errors on to the one it found, and puts that one back just before it closes
+// its connections, so the handler above is in place then too. libX11 is what that
+// back end loads; it stays loaded.
+void watch_x_errors() {
+  if (x_errors_watched) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  auto set = x11 != nullptr ? reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")) : nullptr;
+  if (set == nullptr) return;
+  earlier_error_handler = set(on_x_error);
+  x_errors_watched = true;
+}
+
 void watch_x_connection() {
   using Handler = int (*)(void*);
   using SetHandler = Handler (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(x11_function("XSetIOErrorHandler"))) set(on_lost_x_connection);
+  // SDL's X11 back end started without the call above first (a name SDL took that
+  // this driver did not see coming): the handler goes on top of SDL's.
+  watch_x_errors();
   // A write to a connection the server closed raises SIGPIPE, which would end the
   // program without a word; ignored, the write fails and Xlib calls the handler above.
   // A program that set its own SIGPIPE disposition keeps it.
@@ -121,6 +154,7 @@ bool open_real_display(std::string* error) {
       wayland_message[0] = '\0';
       set_wayland_log(keep_wayland_message);
     }
+    if (video == "x11") watch_x_errors();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, video.c_str());
     const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -140,6 +174,7 @@ bool open_sdl_video(bool named_driver, std::string* error) {
   // SDL_VIDEODRIVER set by the user: theirs is the only one tried.
   const bool user_choice = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
   if (user_choice) {
+    if (asked_for("x11")) watch_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       *error = std::string("it cannot reach a display: ") + SDL_GetError();
       return false;
