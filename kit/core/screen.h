@@ -27,11 +27,11 @@ struct Screen {
   bool graphics = false;
   int colors = 16;        // colour count of the mode
   uint32_t pixel_mask = 0;  // the bits a pixel holds: colors - 1
-  // The frame's pixels, starting on a cache line: a row of a mode's width (a multiple
-  // of 64 bytes at every size the kit offers but the smallest) then starts on one too, so
-  // the painters' 64-byte stores there each touch one line, not two. A plain pointer
-  // keeps Screen trivially destructible: a program's static destructors may still
-  // switch modes at exit.
+  // The frame's pixels, starting on a cache line: where a row's bytes are a multiple
+  // of 64 (640, 1920 or 3840 pixels wide, say) every row starts on one too, so the
+  // painters' 64-byte stores at the left edge each touch one line, not two. A plain
+  // pointer keeps Screen trivially destructible: a program's static destructors may
+  // still switch modes at exit.
   struct alignas(64) FrameLine {
     uint8_t bytes[64];
   };
