@@ -234,10 +234,34 @@ void draw_upright(const Font& font, const uint8_t* p, int length, int type, Pen 
   }
 }
 
+// The usual call - upright, unmagnified byte text of a fixed-width font in two
+// replacing colours, not underlined, its box wholly inside the clip box - straight to
+// the cell runs, without the general set-up (measuring, layout, the painter of cut
+// cells); false, having drawn nothing, where it does not apply. The pixels are those
+// of the general path's straight case.
+bool draw_plain(const uint8_t* p, int length, int x, int y, const TextOption& option) {
+  if (option.xmag != 1 || option.ymag != 1 || text_direction(option.direct) != GR_TEXT_RIGHT ||
+      char_type(option.chrtype) != GR_BYTE_TEXT)
+    return false;
+  const int fg = option.fgcolor, bg = option.bgcolor;
+  if ((fg & (GrCMODEMASK | GR_UNDERLINE_TEXT)) != GrWRITE || (bg & GrCMODEMASK) != GrWRITE) return false;
+  const Font& font = *font_or_default(option.font);
+  if (!font.fixed || font.width <= 0 || font.height <= 0) return false;
+  const int64_t width = int64_t{font.width} * length;
+  if (width > INT32_MAX) return false;
+  const Pen pen = start_pen(x, y, static_cast<int>(width), font.height, option, font, GR_TEXT_RIGHT);
+  const Box box{pen.x, pen.y, pen.x + width - 1, pen.y + font.height - 1};
+  if (!box.inside(clip_box())) return false;
+  CursorBracket bracket(to_coord(box.x1), to_coord(box.y1), to_coord(box.x2), to_coord(box.y2));
+  draw_upright_fixed(font, p, length, GR_BYTE_TEXT, static_cast<int>(pen.x), static_cast<int>(pen.y), fg, bg);
+  return true;
+}
+
 }  // namespace
 
 void GrDrawString(const void* text, int length, int x, int y, const TextOption* option) {
   if (option == nullptr || text == nullptr || length <= 0) return;
+  if (draw_plain(static_cast<const uint8_t*>(text), length, x, y, *option)) return;
   int X, Y;
   if (!_GrGetTextSize(text, length, &X, &Y, option) || X == 0 || Y == 0) return;
   const Font& font = *font_or_default(option->font);

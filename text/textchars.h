@@ -40,11 +40,11 @@ inline bool in_font(const Font& f, unsigned code) { return code >= f.firstchar &
 struct FixedGlyphs {
   explicit FixedGlyphs(const Font& f)
       : bitmap(f.bitmap), first(f.firstchar), span(f.lastchar >= f.firstchar ? f.lastchar - f.firstchar : 0),
-        none(f.lastchar < f.firstchar), size(static_cast<size_t>(f.glyphsize)) {}
+        none(f.lastchar < f.firstchar), size(static_cast<uint16_t>(f.glyphsize)) {}
   const uint8_t* bitmap;
   unsigned first, span;
   bool none;  // an empty range
-  size_t size;
+  uint32_t size;  // 32 bits, as the code's index: the offset is one widening multiply
 
   const uint8_t* operator()(unsigned code) const {
     const unsigned index = code - first;
@@ -54,18 +54,8 @@ struct FixedGlyphs {
   }
 
   // The glyphs of `n` byte codes; with `spaces_blank`, a space is a blank cell too.
-  // Each pointer is computed as an address and cleared by a mask where the font lacks
-  // the code (or the space is blank): arithmetic the compiler leaves without branches.
-  void of_bytes(const uint8_t* codes, int n, const uint8_t** out, bool spaces_blank) const {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(bitmap);
-    const unsigned blank = spaces_blank ? ' ' : 0x100;  // 0x100: no byte is blank
-    const uintptr_t any = none ? 0 : ~uintptr_t{0};
-    for (int i = 0; i < n; ++i) {
-      const unsigned index = codes[i] - first;
-      const uintptr_t keep = (uintptr_t{0} - uintptr_t{index <= span && codes[i] != blank}) & any;
-      out[i] = reinterpret_cast<const uint8_t*>((base + uintptr_t{index} * size) & keep);
-    }
-  }
+  // (In fixedglyphs.cpp: a loop the compiler widens, built for the machine's vectors.)
+  void of_bytes(const uint8_t* codes, int n, const uint8_t** out, bool spaces_blank) const;
 };
 
 // Colour `index` of a TextColorTable. A missing table, or one that holds no colour,

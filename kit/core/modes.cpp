@@ -67,7 +67,7 @@ bool make_frame(const ModeShape& shape) {
   const int pitch = shape.width * bpp;
   const size_t bytes = static_cast<size_t>(pitch) * shape.height;
   delete[] s.storage;
-  s.storage = new (std::nothrow) uint64_t[(bytes + 7) / 8]();
+  s.storage = new (std::nothrow) Screen::FrameLine[(bytes + 63) / 64]();
   if (s.storage == nullptr) return false;
   s.frame = GrFrame{reinterpret_cast<uint8_t*>(s.storage), shape.width, shape.height, pitch, bpp};
   const int xmax = shape.width - 1, ymax = shape.height - 1;

@@ -27,9 +27,15 @@ struct Screen {
   bool graphics = false;
   int colors = 16;        // colour count of the mode
   uint32_t pixel_mask = 0;  // the bits a pixel holds: colors - 1
-  // The frame's pixels, 8-byte aligned. A plain pointer keeps Screen trivially
-  // destructible: a program's static destructors may still switch modes at exit.
-  uint64_t* storage = nullptr;
+  // The frame's pixels, starting on a cache line: where a row's bytes are a multiple
+  // of 64 (640, 1920 or 3840 pixels wide, say) every row starts on one too, so the
+  // painters' 64-byte stores at the left edge each touch one line, not two. A plain
+  // pointer keeps Screen trivially destructible: a program's static destructors may
+  // still switch modes at exit.
+  struct alignas(64) FrameLine {
+    uint8_t bytes[64];
+  };
+  FrameLine* storage = nullptr;
   GrFrame frame;
   GrContext screen_context;
   GrContext current;      // a copy: the clip box calls change it, not the caller's

@@ -203,6 +203,8 @@ TEST(Modes, TheTableAndTextMode) {
     EXPECT_EQ(GrMaxY(), r.height - 1) << r.mode;
     EXPECT_EQ(GrNumColors(), r.colors) << r.mode;
     EXPECT_EQ(GrScreenContext()->frame->bytes_per_pixel, r.colors == 32768 ? 2 : 1);
+    // On a cache line, so that the rows of a mode whose pitch is a multiple of 64 are too.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GrScreenContext()->frame->data) % 64, 0u) << r.mode;
   }
   GrSetMode(6, 100, 50);
   EXPECT_EQ(GrSizeX(), 100);

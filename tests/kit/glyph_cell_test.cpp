@@ -61,7 +61,7 @@ TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
   for (const Mode& m : modes) {
     for (const auto path : {bevel::kit::GlyphPath::best, bevel::kit::GlyphPath::portable}) {
       for (int gh = 1; gh <= 34; ++gh) {
-        for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19}) {
+        for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19, 40, 133}) {
           const int w = 8 * count + 11, h = gh + 4, pitch = w * m.bytes_per_pixel + 5;
           std::vector<std::vector<uint8_t>> bits(static_cast<size_t>(count));
           std::vector<const uint8_t*> glyphs;
