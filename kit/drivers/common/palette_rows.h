@@ -13,8 +13,10 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define BEVEL_ROWS_SSSE3 1
+#define BEVEL_ROWS_VBMI 1
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #include <arm_neon.h>
@@ -33,6 +35,98 @@ enum class RowPath { best, portable };
 // compiler knows, and the loop stays one load, one look-up and one store a pixel.
 inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   for (int x = 0; x < n; ++x) out[x] = table[in[x]];
+}
+
+// The pixel of byte k of an 8-byte word read from a row (k = 0 the first in memory).
+constexpr int byte_shift(int k) { return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k; }
+
+// The 256-colour rows of the drivers: the table, and each of the four bytes of its
+// pixels in a plane of its own (x86 with AVX-512 VBMI looks up 64 pixels' bytes of
+// a plane at once).
+struct IndexedPalette {
+  uint32_t table[256];
+  alignas(64) uint8_t planes[4][256];  // byte k of every cell's pixel, k = 0 the lowest
+};
+
+inline void make_indexed_palette(IndexedPalette* p, const uint32_t* table) {
+  std::memcpy(p->table, table, sizeof p->table);
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 4; ++k) p->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
+}
+
+// Four pixels a 16-byte vector, in the compiler's vector extension (one store, where
+// a machine has the vectors; single words where it has not).
+using RowQuad = uint32_t __attribute__((vector_size(16)));
+
+// The portable loop: eight pixels a word read, four a store.
+inline void convert_indexed_row_portable(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    const auto at = [&](int k) { return table[v >> byte_shift(k) & 0xFF]; };
+    const RowQuad a = {at(0), at(1), at(2), at(3)}, b = {at(4), at(5), at(6), at(7)};
+    std::memcpy(out + x, &a, 16);
+    std::memcpy(out + x + 4, &b, 16);
+  }
+  for (; x < n; ++x) out[x] = table[in[x]];
+}
+
+#if defined(BEVEL_ROWS_VBMI)
+inline bool rows_have_vbmi() {
+  static const bool yes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return yes;
+}
+
+// 64 pixels a step: the bytes of each plane looked up 128 cells at a time (two
+// look-ups, the index's top bit choosing between them), then the four planes
+// interleaved into pixels. The interleaving keeps to 16-byte lanes, so the index
+// bytes are first put in the order that makes its output come out in pixel order.
+// Returns how many pixels it converted (a multiple of 64; the caller does the rest).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline int convert_indexed_rows_vbmi(
+    uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p) {
+  __m512i t[4][4];
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) t[k][j] = _mm512_load_si512(p.planes[k] + 64 * j);
+  // Lane l, bytes 4j..4j+3 of the index: pixels 16j + 4l ... 16j + 4l + 3.
+  alignas(64) uint8_t order_bytes[64];
+  for (int l = 0; l < 4; ++l)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) order_bytes[16 * l + 4 * j + i] = static_cast<uint8_t>(16 * j + 4 * l + i);
+  const __m512i order = _mm512_load_si512(order_bytes);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    // (zero-masked with every lane chosen: the unmasked intrinsic reads an undefined
+    // vector, which gcc warns of)
+    const __m512i idx = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + x));
+    const __mmask64 high = _mm512_movepi8_mask(idx);
+    __m512i b[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m512i low_cells = _mm512_permutex2var_epi8(t[k][0], idx, t[k][1]);
+      const __m512i high_cells = _mm512_permutex2var_epi8(t[k][2], idx, t[k][3]);
+      b[k] = _mm512_mask_blend_epi8(high, low_cells, high_cells);
+    }
+    const __m512i lo01 = _mm512_unpacklo_epi8(b[0], b[1]), hi01 = _mm512_unpackhi_epi8(b[0], b[1]);
+    const __m512i lo23 = _mm512_unpacklo_epi8(b[2], b[3]), hi23 = _mm512_unpackhi_epi8(b[2], b[3]);
+    _mm512_storeu_si512(out + x, _mm512_unpacklo_epi16(lo01, lo23));
+    _mm512_storeu_si512(out + x + 16, _mm512_unpackhi_epi16(lo01, lo23));
+    _mm512_storeu_si512(out + x + 32, _mm512_unpacklo_epi16(hi01, hi23));
+    _mm512_storeu_si512(out + x + 48, _mm512_unpackhi_epi16(hi01, hi23));
+  }
+  return x;
+}
+#endif
+
+// A 256-colour row: `best` takes AVX-512 VBMI where the machine has it, else the
+// portable loop.
+inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p,
+                                RowPath path = RowPath::best) {
+  int x = 0;
+#if defined(BEVEL_ROWS_VBMI)
+  if (path == RowPath::best && n >= 64 && rows_have_vbmi()) x = convert_indexed_rows_vbmi(out, in, n, p);
+#endif
+  (void)path;
+  convert_indexed_row_portable(out + x, in + x, n - x, p.table);
 }
 
 // RGB555 pixels of the 32768-colour mode through a table of 32768 entries, from rows
@@ -294,6 +388,25 @@ inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const Sma
   if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
 #endif
   (void)path;
+  // Eight pixels a word read: the low nibbles of each two bytes side by side make the
+  // index of their pair (the first pixel's in the low nibble), four pairs a 16-byte pair of stores.
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    v &= 0x0F0F0F0F0F0F0F0Full;
+    // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
+    // is the next more significant one on a little-endian machine, less on a big one).
+    v |= std::endian::native == std::endian::little ? v >> 4 : v << 12;
+    const auto pair = [&](int k) {
+      uint64_t p;
+      std::memcpy(&p, s.pairs[v >> byte_shift(2 * k) & 0xFF], 8);
+      return p;
+    };
+    using RowPairs = uint64_t __attribute__((vector_size(16)));
+    const RowPairs a = {pair(0), pair(1)}, b = {pair(2), pair(3)};
+    std::memcpy(out + x, &a, 16);
+    std::memcpy(out + x + 4, &b, 16);
+  }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
 }
