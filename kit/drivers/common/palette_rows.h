@@ -83,31 +83,45 @@ inline bool rows_have_vbmi() {
 // interleaved into pixels. The interleaving keeps to 16-byte lanes, so the index
 // bytes are first put in the order that makes its output come out in pixel order.
 // Returns how many pixels it converted (a multiple of 64; the caller does the rest).
+// (The planes are sixteen named vectors and the order a constant: at -O2 gcc keeps an
+// array of vectors on the stack, and an order made at run time is stored and read
+// back at every call; measured at -O2, either halves the speed.)
+//
+// The index's order: lane l, bytes 4j..4j+3 are pixels 16j + 4l ... 16j + 4l + 3.
+struct VbmiOrder {
+  alignas(64) uint8_t bytes[64];
+  constexpr VbmiOrder() : bytes() {
+    for (int l = 0; l < 4; ++l)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) bytes[16 * l + 4 * j + i] = static_cast<uint8_t>(16 * j + 4 * l + i);
+  }
+};
+inline constexpr VbmiOrder kVbmiOrder{};
+
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline int convert_indexed_rows_vbmi(
     uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p) {
-  __m512i t[4][4];
-  for (int k = 0; k < 4; ++k)
-    for (int j = 0; j < 4; ++j) t[k][j] = _mm512_load_si512(p.planes[k] + 64 * j);
-  // Lane l, bytes 4j..4j+3 of the index: pixels 16j + 4l ... 16j + 4l + 3.
-  alignas(64) uint8_t order_bytes[64];
-  for (int l = 0; l < 4; ++l)
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i) order_bytes[16 * l + 4 * j + i] = static_cast<uint8_t>(16 * j + 4 * l + i);
-  const __m512i order = _mm512_load_si512(order_bytes);
+#define BEVEL_PLANE_QUARTERS(k)                                                                 \
+  const __m512i t##k##0 = _mm512_load_si512(p.planes[k]), t##k##1 = _mm512_load_si512(p.planes[k] + 64), \
+                t##k##2 = _mm512_load_si512(p.planes[k] + 128), t##k##3 = _mm512_load_si512(p.planes[k] + 192)
+  BEVEL_PLANE_QUARTERS(0);
+  BEVEL_PLANE_QUARTERS(1);
+  BEVEL_PLANE_QUARTERS(2);
+  BEVEL_PLANE_QUARTERS(3);
+#undef BEVEL_PLANE_QUARTERS
+  const __m512i order = _mm512_load_si512(kVbmiOrder.bytes);
   int x = 0;
   for (; x + 64 <= n; x += 64) {
     // (zero-masked with every lane chosen: the unmasked intrinsic reads an undefined
     // vector, which gcc warns of)
     const __m512i idx = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + x));
     const __mmask64 high = _mm512_movepi8_mask(idx);
-    __m512i b[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m512i low_cells = _mm512_permutex2var_epi8(t[k][0], idx, t[k][1]);
-      const __m512i high_cells = _mm512_permutex2var_epi8(t[k][2], idx, t[k][3]);
-      b[k] = _mm512_mask_blend_epi8(high, low_cells, high_cells);
-    }
-    const __m512i lo01 = _mm512_unpacklo_epi8(b[0], b[1]), hi01 = _mm512_unpackhi_epi8(b[0], b[1]);
-    const __m512i lo23 = _mm512_unpacklo_epi8(b[2], b[3]), hi23 = _mm512_unpackhi_epi8(b[2], b[3]);
+#define BEVEL_PLANE(k)                                                        \
+  _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t##k##0, idx, t##k##1), \
+                         _mm512_permutex2var_epi8(t##k##2, idx, t##k##3))
+    const __m512i b0 = BEVEL_PLANE(0), b1 = BEVEL_PLANE(1), b2 = BEVEL_PLANE(2), b3 = BEVEL_PLANE(3);
+#undef BEVEL_PLANE
+    const __m512i lo01 = _mm512_unpacklo_epi8(b0, b1), hi01 = _mm512_unpackhi_epi8(b0, b1);
+    const __m512i lo23 = _mm512_unpacklo_epi8(b2, b3), hi23 = _mm512_unpackhi_epi8(b2, b3);
     _mm512_storeu_si512(out + x, _mm512_unpacklo_epi16(lo01, lo23));
     _mm512_storeu_si512(out + x + 16, _mm512_unpackhi_epi16(lo01, lo23));
     _mm512_storeu_si512(out + x + 32, _mm512_unpacklo_epi16(hi01, hi23));
@@ -174,7 +188,7 @@ inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{
 // the clones give each machine its widest ones (AVX2: twice SSE2's pixels a step),
 // chosen once a row; elsewhere the loops stand alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BEVEL_RGB555_CLONES __attribute__((target_clones("avx2", "default")))
+#define BEVEL_RGB555_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define BEVEL_RGB555_CLONES
 #endif
