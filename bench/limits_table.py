@@ -228,8 +228,9 @@ def main():
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
     # The portable loops against the x86 path, where the two differ: 16-bit fills, the
-    # 16- and 256-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
+    # 2-, 16- and 256-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
     for work, mode, label in (("portable fill", "32768", "whole-screen fill"),
+                              ("portable present", "2", "present, conversion"),
                               ("portable present", "16", "present, conversion"),
                               ("portable present", "256", "present, conversion"),
                               ("portable text", "256", "40-glyph string's painting"),
