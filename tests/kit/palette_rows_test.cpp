@@ -69,17 +69,24 @@ TEST(IndexedRows, PaintWhatALookUpAPixelPaints) {
   for (int start = 0; start < 8; ++start) {
     for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 292}) {
       std::vector<uint32_t> plain(300, 0), streamed(301, 0), best(301, 0), portable(301, 0);
+      alignas(64) uint32_t planes_streamed[2][320] = {};  // from every place in a 64-byte line
+      const int off = start * 3 % 16;
       convert_indexed_row(plain.data(), in.data() + start, n, table);
       convert_indexed_row_streamed(streamed.data() + 1, in.data() + start, n, table);  // off 16 bytes
       finish_streamed_rows();
       convert_indexed_row(best.data() + 1, in.data() + start, n, *planes, RowPath::best);
       convert_indexed_row(portable.data() + 1, in.data() + start, n, *planes, RowPath::portable);
+      convert_indexed_row_streamed(planes_streamed[0] + off, in.data() + start, n, *planes, RowPath::best);
+      convert_indexed_row_streamed(planes_streamed[1] + off, in.data() + start, n, *planes, RowPath::portable);
+      finish_streamed_rows();
       for (int x = 0; x < n; ++x) {
         const uint32_t want = table[in[start + x]];
         ASSERT_EQ(plain[x], want) << n << " pixels from " << start << ": " << x;
         ASSERT_EQ(streamed[1 + x], want) << "streamed, " << n << " pixels from " << start << ": " << x;
         ASSERT_EQ(best[1 + x], want) << "fastest path, " << n << " pixels from " << start << ": " << x;
         ASSERT_EQ(portable[1 + x], want) << "portable, " << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(planes_streamed[0][off + x], want) << "streamed, fastest path, " << n << " pixels: " << x;
+        ASSERT_EQ(planes_streamed[1][off + x], want) << "streamed, portable, " << n << " pixels: " << x;
       }
       if (n < 300) {
         EXPECT_EQ(plain[n], 0u) << "written past the row";
@@ -87,6 +94,9 @@ TEST(IndexedRows, PaintWhatALookUpAPixelPaints) {
       EXPECT_EQ(streamed[1 + n], 0u) << "streamed past the row";
       EXPECT_EQ(best[0] | best[1 + n], 0u) << "fastest path: written outside the row of " << n;
       EXPECT_EQ(portable[0] | portable[1 + n], 0u) << "portable: written outside the row of " << n;
+      for (const auto* row : planes_streamed) {
+        EXPECT_EQ((off > 0 ? row[off - 1] : 0) | row[off + n], 0u) << "streamed: written outside the row of " << n;
+      }
     }
   }
 }

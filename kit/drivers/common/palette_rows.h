@@ -98,6 +98,8 @@ struct VbmiOrder {
 };
 inline constexpr VbmiOrder kVbmiOrder{};
 
+// Streamed: written past the cache (see kStreamedFrom), `out` on a 64-byte boundary.
+template <bool Streamed = false>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline int convert_indexed_rows_vbmi(
     uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p) {
 #define BEVEL_PLANE_QUARTERS(k)                                                                 \
@@ -122,10 +124,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline int convert_indexe
 #undef BEVEL_PLANE
     const __m512i lo01 = _mm512_unpacklo_epi8(b0, b1), hi01 = _mm512_unpackhi_epi8(b0, b1);
     const __m512i lo23 = _mm512_unpacklo_epi8(b2, b3), hi23 = _mm512_unpackhi_epi8(b2, b3);
-    _mm512_storeu_si512(out + x, _mm512_unpacklo_epi16(lo01, lo23));
-    _mm512_storeu_si512(out + x + 16, _mm512_unpackhi_epi16(lo01, lo23));
-    _mm512_storeu_si512(out + x + 32, _mm512_unpacklo_epi16(hi01, hi23));
-    _mm512_storeu_si512(out + x + 48, _mm512_unpackhi_epi16(hi01, hi23));
+#define BEVEL_STORE(at, v)                                              \
+  do {                                                                  \
+    if constexpr (Streamed) {                                           \
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + (at)), (v)); \
+    } else {                                                            \
+      _mm512_storeu_si512(out + (at), (v));                             \
+    }                                                                   \
+  } while (0)
+    BEVEL_STORE(x, _mm512_unpacklo_epi16(lo01, lo23));
+    BEVEL_STORE(x + 16, _mm512_unpackhi_epi16(lo01, lo23));
+    BEVEL_STORE(x + 32, _mm512_unpacklo_epi16(hi01, hi23));
+    BEVEL_STORE(x + 48, _mm512_unpackhi_epi16(hi01, hi23));
+#undef BEVEL_STORE
   }
   return x;
 }
@@ -268,6 +279,20 @@ inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n
   }
 #endif
   for (; x < n; ++x) out[x] = table[in[x]];
+}
+
+// The same from the byte planes where the machine has AVX-512 VBMI (`best`).
+inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p,
+                                         RowPath path = RowPath::best) {
+  int x = 0;
+#if defined(BEVEL_ROWS_VBMI)
+  if (path == RowPath::best && rows_have_vbmi()) {
+    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 63) != 0; ++x) out[x] = p.table[in[x]];
+    x += convert_indexed_rows_vbmi<true>(out + x, in + x, n - x, p);
+  }
+#endif
+  (void)path;
+  convert_indexed_row_streamed(out + x, in + x, n - x, p.table);
 }
 
 // RGB555 pixels of the 32768-colour mode the same way, through a table of 32768 entries.

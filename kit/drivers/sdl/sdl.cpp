@@ -290,8 +290,8 @@ class SdlDriver final : public Driver {
       small = std::make_unique<SmallPalette>();
       make_small_palette(small.get(), table, GrNumColors());
     }
-    std::unique_ptr<IndexedPalette> indexed;  // 256 colours into the cache: several pixels a step
-    if (rgb_ == nullptr && bpp == 1 && scale == 1 && !small && !streamed) {
+    std::unique_ptr<IndexedPalette> indexed;  // 256 colours: several pixels a step
+    if (rgb_ == nullptr && bpp == 1 && scale == 1 && !small) {
       indexed = std::make_unique<IndexedPalette>();
       make_indexed_palette(indexed.get(), table);
     }
@@ -305,8 +305,8 @@ class SdlDriver final : public Driver {
         convert_small_row_streamed(row, in, area.w, *small);
       } else if (small) {
         convert_small_row(row, in, area.w, *small);
-      } else if (bpp == 1 && scale == 1 && streamed) {
-        convert_indexed_row_streamed(row, in, area.w, table);
+      } else if (indexed && streamed) {
+        convert_indexed_row_streamed(row, in, area.w, *indexed);
       } else if (indexed) {
         convert_indexed_row(row, in, area.w, *indexed);
       } else if (bpp == 1) {
