@@ -56,8 +56,7 @@ REASONS = {
                                 "8 pixels (16 with AVX-512's clone); 256 colours without AVX-512 VBMI: a table "
                                 "look-up a pixel; where memory decides (3840 x 2160) every mode reaches the limit",
     "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
-    "portable present": "2 colours: the portable loop copies a look-up's 8 pixels in two 16-byte halves where "
-                        "AVX2 copies them whole; 16 colours: four 8-byte look-ups of pixel pairs for 8 pixels "
+    "portable present": "16 colours: four 8-byte look-ups of pixel pairs for 8 pixels "
                         "where SSSE3 looks 16 up with four byte shuffles; 256 colours: a look-up a pixel "
                         "(eight a word read, four a store) where AVX-512 VBMI looks up 64 pixels' bytes of "
                         "each of the four planes in two permutes, 4-5 x faster; no portable loop of look-ups "
@@ -232,9 +231,8 @@ def main():
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
     # The portable loops against the x86 path, where the two differ: 16-bit fills, the
-    # 2-, 16- and 256-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
+    # 16- and 256-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
     for work, mode, label in (("portable fill", "32768", "whole-screen fill"),
-                              ("portable present", "2", "present, conversion"),
                               ("portable present", "16", "present, conversion"),
                               ("portable present", "256", "present, conversion"),
                               ("portable text", "256", "40-glyph string's painting"),

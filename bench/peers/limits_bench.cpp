@@ -460,8 +460,8 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   }
 }
 
-// The 2-, 16- and 256-colour conversions' portable loops beside x86's own (AVX2's
-// wider copies, byte shuffles), on the same frame: what the machines without them get.
+// The 16- and 256-colour conversions' portable loops beside x86's byte shuffles, on
+// the same frame: what the machines without them get.
 void portable_present_cases(std::vector<Case>& cases, const Shape& s) {
   auto ready = [s] {
     if (!in_mode(s)) return false;
@@ -568,7 +568,7 @@ std::vector<Case> limit_cases() {
       const Shape s{w, h, colors};
       fill_cases(cases, s);
       if (colors == 32768) portable_fill_cases(cases, s);
-      if (colors != 32768) portable_present_cases(cases, s);
+      if (colors == 16 || colors == 256) portable_present_cases(cases, s);
       text_cases(cases, s);
       if (colors >= 256) portable_text_cases(cases, s);
       redraw_cases(cases, s);
