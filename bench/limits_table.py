@@ -47,19 +47,22 @@ REASONS = {
     "80x30 text region": "the string's painting, plus the comparison of every cell with the backup, its store "
                          "there and the gathering of each row's glyphs",
     "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
-                                  "with the one last shown and its changed rows copied (3 bytes read and 1 written a "
-                                  "frame pixel, against 4 written by the conversion: about a fifth of the time at "
-                                  "640 x 480 in 16 colours, where the conversion alone is at 0.86-1.0)",
-    "present console XRGB8888": "256 colours: a table look-up a pixel, about 4.4 G pixels/s here (a load, a "
-                                "look-up and a 4-byte store a pixel; AVX2's and AVX-512's gathers measured 2.3 and "
-                                "2.7 G pixels/s, an unrolled loop of 8-byte reads 3.6-4.0, none faster) where "
-                                "memcpy moves 10-11 G pixels/s while the picture stays in the cache; 32768 colours "
-                                "by arithmetic, about 12 vector operations for 8 pixels (16 with AVX2), 7-8 G pixels/s; "
-                                "where memory decides (3840 x 2160) both reach the limit",
+                                  "with the one last shown a block of 256 bytes at a time and copied from the first "
+                                  "block that differs (2 bytes read a frame pixel where every row changed, against 4 "
+                                  "written by the conversion); in 16 colours the SSSE3 conversion's four byte "
+                                  "shuffles and eight unpacks a 16 pixels are most of the time (perf: 74 %)",
+    "present console XRGB8888": "16 colours: four byte shuffles and eight unpack steps for 16 pixels (SSSE3's "
+                                "16-byte vectors); 32768 colours: by arithmetic, about 12 vector operations for "
+                                "8 pixels (16 with AVX-512's clone); 256 colours without AVX-512 VBMI: a table "
+                                "look-up a pixel; where memory decides (3840 x 2160) every mode reaches the limit",
     "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
-    "portable present": "the portable loop looks two pixels up at a time (an 8-byte load and store), where "
-                        "SSSE3 looks up 16 with four byte shuffles; 64-bit arm boards take NEON's table "
-                        "look-up (tbl) the same way, so only the 32-bit arm boards run the portable loop",
+    "portable present": "16 colours: four 8-byte look-ups of pixel pairs for 8 pixels "
+                        "where SSSE3 looks 16 up with four byte shuffles; 256 colours: a look-up a pixel "
+                        "(eight a word read, four a store) where AVX-512 VBMI looks up 64 pixels' bytes of "
+                        "each of the four planes in two permutes, 4-5 x faster; no portable loop of look-ups "
+                        "comes within 1.5 x of that, and NEON's 64-byte table look-up (tbl of four "
+                        "registers) takes 16 of them for 16 pixels, which on the Cortex-A cores of the arm "
+                        "boards is not expected to beat the scalar loop (not measured: qemu only here)",
     "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
                      "a few hundred rows of 6 to 2000 bytes in several passes, each a call and part cache "
                      "lines at its ends, against one memset of a frame that stays in the caches (at 640 x 480 "
@@ -228,9 +231,10 @@ def main():
         print(f"| film, whole first frame / PNG of it | 256 | {ratio:.2f} × ({1e3 / film_first:.2f} ms, "
               f"PNG {1e3 / png:.2f} ms) | | | ≤ 2 ×: {'met' if ratio <= 2 else 'MISSED'} |")
     # The portable loops against the x86 path, where the two differ: 16-bit fills, the
-    # 16-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
+    # 16- and 256-colour present, and the glyph painter of a 40-glyph string in both pixel sizes.
     for work, mode, label in (("portable fill", "32768", "whole-screen fill"),
                               ("portable present", "16", "present, conversion"),
+                              ("portable present", "256", "present, conversion"),
                               ("portable text", "256", "40-glyph string's painting"),
                               ("portable text", "32768", "40-glyph string's painting")):
         portable = []

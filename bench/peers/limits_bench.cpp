@@ -435,13 +435,18 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
       small = std::make_unique<kit::SmallPalette>();
       kit::make_small_palette(small.get(), table, s.colors);
     }
+    std::unique_ptr<kit::IndexedPalette> indexed;
+    if (s.colors == 256) {
+      indexed = std::make_unique<kit::IndexedPalette>();
+      kit::make_indexed_palette(indexed.get(), table);
+    }
     for (int y = 0; y < s.h; ++y) {
       uint32_t* out = picture + size_t(y) * s.w;
       const uint8_t* in = f.data + size_t(y) * f.pitch;
       if (small) {
         kit::convert_small_row(out, in, s.w, *small);
-      } else if (s.bpp() == 1) {
-        kit::convert_indexed_row(out, in, s.w, table);
+      } else if (indexed) {
+        kit::convert_indexed_row(out, in, s.w, *indexed);
       } else if (rgb555_layout(s) != nullptr) {
         kit::convert_rgb555_row(out, in, s.w, *rgb555_layout(s));
       } else {
@@ -455,8 +460,8 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
   }
 }
 
-// The 16-colour conversion's portable loops beside x86's byte shuffles, on the same
-// frame: what the machines without them (the arm boards) get.
+// The 16- and 256-colour conversions' portable loops beside x86's byte shuffles, on
+// the same frame: what the machines without them get.
 void portable_present_cases(std::vector<Case>& cases, const Shape& s) {
   auto ready = [s] {
     if (!in_mode(s)) return false;
@@ -465,10 +470,18 @@ void portable_present_cases(std::vector<Case>& cases, const Shape& s) {
     return true;
   };
   auto rows = [s](kit::RowPath path) {
-    kit::SmallPalette small;
-    kit::make_small_palette(&small, pixel_table(s), s.colors);
     uint32_t* picture = buffer("portable", size_t(s.w) * s.h).data();
     const GrFrame& f = frame();
+    if (s.colors == 256) {
+      kit::IndexedPalette indexed;
+      kit::make_indexed_palette(&indexed, pixel_table(s));
+      for (int y = 0; y < s.h; ++y) {
+        kit::convert_indexed_row(picture + size_t(y) * s.w, f.data + size_t(y) * f.pitch, s.w, indexed, path);
+      }
+      return;
+    }
+    kit::SmallPalette small;
+    kit::make_small_palette(&small, pixel_table(s), s.colors);
     for (int y = 0; y < s.h; ++y) {
       kit::convert_small_row(picture + size_t(y) * s.w, f.data + size_t(y) * f.pitch, s.w, small, path);
     }
@@ -555,7 +568,7 @@ std::vector<Case> limit_cases() {
       const Shape s{w, h, colors};
       fill_cases(cases, s);
       if (colors == 32768) portable_fill_cases(cases, s);
-      if (colors == 16) portable_present_cases(cases, s);
+      if (colors == 16 || colors == 256) portable_present_cases(cases, s);
       text_cases(cases, s);
       if (colors >= 256) portable_text_cases(cases, s);
       redraw_cases(cases, s);

@@ -1,9 +1,9 @@
 // The drivers' row conversions against a look-up a pixel in the palette table: the 2-
-// and 16-colour modes several pixels a look-up, the 256-colour rows (the streamed loop
-// eight pixels a word), the 32768-colour mode by arithmetic; every pixel value, rows of
-// every length from odd starts, the plain and the streamed loop, this machine's fastest
-// path and the portable one (16 colours); and the console's conversion of whole frames
-// either way.
+// and 16-colour modes several pixels a look-up, the 256-colour rows (eight pixels a
+// word, or by byte planes), the 32768-colour mode by arithmetic; every pixel value, rows
+// of every length from odd starts, the plain and the streamed loop, this machine's
+// fastest path and the portable one (16 and 256 colours); and the console's conversion
+// of whole frames either way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,22 +61,42 @@ TEST(IndexedRows, PaintWhatALookUpAPixelPaints) {
   std::mt19937 rng(2563);
   uint32_t table[256];
   for (auto& v : table) v = static_cast<uint32_t>(rng());
+  auto planes = std::make_unique<IndexedPalette>();
+  make_indexed_palette(planes.get(), table);
   std::vector<uint8_t> in(300);
-  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 256 ? i : rng());  // every value
+  // Every value, in an order that puts each in every position of a 64-pixel block.
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i < 256 ? i * 67 : rng());
   for (int start = 0; start < 8; ++start) {
-    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 255, 292}) {
-      std::vector<uint32_t> plain(300, 0), streamed(301, 0);
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 292}) {
+      std::vector<uint32_t> plain(300, 0), streamed(301, 0), best(301, 0), portable(301, 0);
+      alignas(64) uint32_t planes_streamed[2][320] = {};  // from every place in a 64-byte line
+      const int off = start * 3 % 16;
       convert_indexed_row(plain.data(), in.data() + start, n, table);
       convert_indexed_row_streamed(streamed.data() + 1, in.data() + start, n, table);  // off 16 bytes
       finish_streamed_rows();
+      convert_indexed_row(best.data() + 1, in.data() + start, n, *planes, RowPath::best);
+      convert_indexed_row(portable.data() + 1, in.data() + start, n, *planes, RowPath::portable);
+      convert_indexed_row_streamed(planes_streamed[0] + off, in.data() + start, n, *planes, RowPath::best);
+      convert_indexed_row_streamed(planes_streamed[1] + off, in.data() + start, n, *planes, RowPath::portable);
+      finish_streamed_rows();
       for (int x = 0; x < n; ++x) {
-        ASSERT_EQ(plain[x], table[in[start + x]]) << n << " pixels from " << start << ": " << x;
-        ASSERT_EQ(streamed[1 + x], table[in[start + x]]) << "streamed, " << n << " pixels from " << start << ": " << x;
+        const uint32_t want = table[in[start + x]];
+        ASSERT_EQ(plain[x], want) << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(streamed[1 + x], want) << "streamed, " << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(best[1 + x], want) << "fastest path, " << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(portable[1 + x], want) << "portable, " << n << " pixels from " << start << ": " << x;
+        ASSERT_EQ(planes_streamed[0][off + x], want) << "streamed, fastest path, " << n << " pixels: " << x;
+        ASSERT_EQ(planes_streamed[1][off + x], want) << "streamed, portable, " << n << " pixels: " << x;
       }
       if (n < 300) {
         EXPECT_EQ(plain[n], 0u) << "written past the row";
       }
       EXPECT_EQ(streamed[1 + n], 0u) << "streamed past the row";
+      EXPECT_EQ(best[0] | best[1 + n], 0u) << "fastest path: written outside the row of " << n;
+      EXPECT_EQ(portable[0] | portable[1 + n], 0u) << "portable: written outside the row of " << n;
+      for (const auto* row : planes_streamed) {
+        EXPECT_EQ((off > 0 ? row[off - 1] : 0) | row[off + n], 0u) << "streamed: written outside the row of " << n;
+      }
     }
   }
 }
@@ -176,6 +196,34 @@ TEST(SmallPaletteRows, TheConsolePaintsTheSamePixelsEitherWay) {
       convert_rows({reinterpret_cast<uint8_t*>(by_group.data()), sw * 4, sw, sh}, frame, place, {table, 1, nullptr, colors}, 0,
                    fh);
       EXPECT_EQ(by_pixel, by_group) << colors << " colours, " << fw << "x" << fh << " on " << sw << "x" << sh;
+    }
+  }
+}
+
+// The console's 256-colour frames, several pixels a step, paint a look-up a pixel,
+// in frames cut at both sides of the screen and in frames scaled up.
+TEST(IndexedRows, TheConsolePaintsWhatALookUpAPixelPaints) {
+  std::mt19937 rng(2564);
+  uint32_t table[256];
+  for (auto& v : table) v = static_cast<uint32_t>(rng());
+  for (const auto [fw, fh, sw, sh] : {std::array{200, 3, 200, 3}, std::array{211, 4, 150, 4}, std::array{70, 2, 150, 5}}) {
+    std::vector<uint8_t> pixels(size_t(fw) * fh);
+    for (auto& v : pixels) v = static_cast<uint8_t>(rng());
+    const GrFrame frame{pixels.data(), fw, fh, fw, 1};
+    const Placement place = place_frame(fw, fh, sw, sh);
+    std::vector<uint32_t> screen(size_t(sw) * sh, 7);
+    convert_rows({reinterpret_cast<uint8_t*>(screen.data()), sw * 4, sw, sh}, frame, place, {table, 1, nullptr, 256}, 0,
+                 fh);
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) {
+        int fx = 0, fy = 0;
+        screen_to_frame(place, x, y, &fx, &fy);
+        const bool on = fx >= 0 && fx < fw && fy >= 0 && fy < fh;
+        uint32_t want = on ? table[pixels[size_t(fy) * fw + fx]] : 7;
+        if constexpr (std::endian::native == std::endian::big) want = on ? __builtin_bswap32(want) : want;
+        ASSERT_EQ(screen[size_t(y) * sw + x], want) << fw << "x" << fh << " on " << sw << "x" << sh << " at " << x
+                                                    << "," << y;
+      }
     }
   }
 }

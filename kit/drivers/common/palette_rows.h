@@ -13,8 +13,10 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define BEVEL_ROWS_SSSE3 1
+#define BEVEL_ROWS_VBMI 1
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #include <arm_neon.h>
@@ -33,6 +35,123 @@ enum class RowPath { best, portable };
 // compiler knows, and the loop stays one load, one look-up and one store a pixel.
 inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
   for (int x = 0; x < n; ++x) out[x] = table[in[x]];
+}
+
+// The pixel of byte k of an 8-byte word read from a row (k = 0 the first in memory).
+constexpr int byte_shift(int k) { return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k; }
+
+// The 256-colour rows of the drivers: the table, and each of the four bytes of its
+// pixels in a plane of its own (x86 with AVX-512 VBMI looks up 64 pixels' bytes of
+// a plane at once).
+struct IndexedPalette {
+  uint32_t table[256];
+  alignas(64) uint8_t planes[4][256];  // byte k of every cell's pixel, k = 0 the lowest
+};
+
+inline void make_indexed_palette(IndexedPalette* p, const uint32_t* table) {
+  std::memcpy(p->table, table, sizeof p->table);
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 4; ++k) p->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
+}
+
+// Four pixels a 16-byte vector, in the compiler's vector extension (one store, where
+// a machine has the vectors; single words where it has not).
+using RowQuad = uint32_t __attribute__((vector_size(16)));
+
+// The portable loop: eight pixels a word read, four a store.
+inline void convert_indexed_row_portable(uint32_t* out, const uint8_t* in, int n, const uint32_t* table) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    const auto at = [&](int k) { return table[v >> byte_shift(k) & 0xFF]; };
+    const RowQuad a = {at(0), at(1), at(2), at(3)}, b = {at(4), at(5), at(6), at(7)};
+    std::memcpy(out + x, &a, 16);
+    std::memcpy(out + x + 4, &b, 16);
+  }
+  for (; x < n; ++x) out[x] = table[in[x]];
+}
+
+#if defined(BEVEL_ROWS_VBMI)
+inline bool rows_have_vbmi() {
+  static const bool yes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  return yes;
+}
+
+// 64 pixels a step: the bytes of each plane looked up 128 cells at a time (two
+// look-ups, the index's top bit choosing between them), then the four planes
+// interleaved into pixels. The interleaving keeps to 16-byte lanes, so the index
+// bytes are first put in the order that makes its output come out in pixel order.
+// Returns how many pixels it converted (a multiple of 64; the caller does the rest).
+// (The planes are sixteen named vectors and the order a constant: at -O2 gcc keeps an
+// array of vectors on the stack, and an order made at run time is stored and read
+// back at every call; measured at -O2, either halves the speed.)
+//
+// The index's order: lane l, bytes 4j..4j+3 are pixels 16j + 4l ... 16j + 4l + 3.
+struct VbmiOrder {
+  alignas(64) uint8_t bytes[64];
+  constexpr VbmiOrder() : bytes() {
+    for (int l = 0; l < 4; ++l)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) bytes[16 * l + 4 * j + i] = static_cast<uint8_t>(16 * j + 4 * l + i);
+  }
+};
+inline constexpr VbmiOrder kVbmiOrder{};
+
+// Streamed: written past the cache (see kStreamedFrom), `out` on a 64-byte boundary.
+template <bool Streamed = false>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline int convert_indexed_rows_vbmi(
+    uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p) {
+#define BEVEL_PLANE_QUARTERS(k)                                                                 \
+  const __m512i t##k##0 = _mm512_load_si512(p.planes[k]), t##k##1 = _mm512_load_si512(p.planes[k] + 64), \
+                t##k##2 = _mm512_load_si512(p.planes[k] + 128), t##k##3 = _mm512_load_si512(p.planes[k] + 192)
+  BEVEL_PLANE_QUARTERS(0);
+  BEVEL_PLANE_QUARTERS(1);
+  BEVEL_PLANE_QUARTERS(2);
+  BEVEL_PLANE_QUARTERS(3);
+#undef BEVEL_PLANE_QUARTERS
+  const __m512i order = _mm512_load_si512(kVbmiOrder.bytes);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    // (zero-masked with every lane chosen: the unmasked intrinsic reads an undefined
+    // vector, which gcc warns of)
+    const __m512i idx = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, _mm512_loadu_si512(in + x));
+    const __mmask64 high = _mm512_movepi8_mask(idx);
+#define BEVEL_PLANE(k)                                                        \
+  _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t##k##0, idx, t##k##1), \
+                         _mm512_permutex2var_epi8(t##k##2, idx, t##k##3))
+    const __m512i b0 = BEVEL_PLANE(0), b1 = BEVEL_PLANE(1), b2 = BEVEL_PLANE(2), b3 = BEVEL_PLANE(3);
+#undef BEVEL_PLANE
+    const __m512i lo01 = _mm512_unpacklo_epi8(b0, b1), hi01 = _mm512_unpackhi_epi8(b0, b1);
+    const __m512i lo23 = _mm512_unpacklo_epi8(b2, b3), hi23 = _mm512_unpackhi_epi8(b2, b3);
+#define BEVEL_STORE(at, v)                                              \
+  do {                                                                  \
+    if constexpr (Streamed) {                                           \
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + (at)), (v)); \
+    } else {                                                            \
+      _mm512_storeu_si512(out + (at), (v));                             \
+    }                                                                   \
+  } while (0)
+    BEVEL_STORE(x, _mm512_unpacklo_epi16(lo01, lo23));
+    BEVEL_STORE(x + 16, _mm512_unpackhi_epi16(lo01, lo23));
+    BEVEL_STORE(x + 32, _mm512_unpacklo_epi16(hi01, hi23));
+    BEVEL_STORE(x + 48, _mm512_unpackhi_epi16(hi01, hi23));
+#undef BEVEL_STORE
+  }
+  return x;
+}
+#endif
+
+// A 256-colour row: `best` takes AVX-512 VBMI where the machine has it, else the
+// portable loop.
+inline void convert_indexed_row(uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p,
+                                RowPath path = RowPath::best) {
+  int x = 0;
+#if defined(BEVEL_ROWS_VBMI)
+  if (path == RowPath::best && n >= 64 && rows_have_vbmi()) x = convert_indexed_rows_vbmi(out, in, n, p);
+#endif
+  (void)path;
+  convert_indexed_row_portable(out + x, in + x, n - x, p.table);
 }
 
 // RGB555 pixels of the 32768-colour mode through a table of 32768 entries, from rows
@@ -77,10 +196,10 @@ inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{
 
 // 16-bit halves of a block of pixels first, then the halves side by side: plain loops
 // that a compiler widens to the machine's vectors (NEON, SSE2...). On x86-64 with gcc
-// the clones give each machine its widest ones (AVX2: twice SSE2's pixels a step),
-// chosen once a row; elsewhere the loops stand alone.
+// the clones give each machine its widest ones (AVX2 twice SSE2's pixels a step, AVX-512
+// four times: 1.3-1.4 x faster than AVX2 here), chosen once a row; elsewhere the loops stand alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BEVEL_RGB555_CLONES __attribute__((target_clones("avx2", "default")))
+#define BEVEL_RGB555_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define BEVEL_RGB555_CLONES
 #endif
@@ -160,6 +279,20 @@ inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n
   }
 #endif
   for (; x < n; ++x) out[x] = table[in[x]];
+}
+
+// The same from the byte planes where the machine has AVX-512 VBMI (`best`).
+inline void convert_indexed_row_streamed(uint32_t* out, const uint8_t* in, int n, const IndexedPalette& p,
+                                         RowPath path = RowPath::best) {
+  int x = 0;
+#if defined(BEVEL_ROWS_VBMI)
+  if (path == RowPath::best && rows_have_vbmi()) {
+    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 63) != 0; ++x) out[x] = p.table[in[x]];
+    x += convert_indexed_rows_vbmi<true>(out + x, in + x, n - x, p);
+  }
+#endif
+  (void)path;
+  convert_indexed_row_streamed(out + x, in + x, n - x, p.table);
 }
 
 // RGB555 pixels of the 32768-colour mode the same way, through a table of 32768 entries.
@@ -294,6 +427,25 @@ inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const Sma
   if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
 #endif
   (void)path;
+  // Eight pixels a word read: the low nibbles of each two bytes side by side make the
+  // index of their pair (the first pixel's in the low nibble), four pairs a 16-byte pair of stores.
+  for (; x + 8 <= n; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, in + x, 8);
+    v &= 0x0F0F0F0F0F0F0F0Full;
+    // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
+    // is the next more significant one on a little-endian machine, less on a big one).
+    v |= std::endian::native == std::endian::little ? v >> 4 : v << 12;
+    const auto pair = [&](int k) {
+      uint64_t p;
+      std::memcpy(&p, s.pairs[v >> byte_shift(2 * k) & 0xFF], 8);
+      return p;
+    };
+    using RowPairs = uint64_t __attribute__((vector_size(16)));
+    const RowPairs a = {pair(0), pair(1)}, b = {pair(2), pair(3)};
+    std::memcpy(out + x, &a, 16);
+    std::memcpy(out + x + 4, &b, 16);
+  }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
 }

@@ -44,11 +44,22 @@ class ShownFrame {
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* row = frame.data + size_t(y) * frame.pitch;
       uint8_t* copy = rows_.data() + size_t(y) * row_bytes_;
-      if (*fresh || std::memcmp(row, copy, row_bytes_) != 0) {
+      if (*fresh) {
         std::memcpy(copy, row, row_bytes_);
-        first = std::min(first, y);
-        last = y;
+      } else {
+        // Compared a block at a time: the blocks before the first that differs are
+        // the copy's already, and only the rest of the row is copied.
+        size_t at = 0;
+        while (at < row_bytes_) {
+          const size_t block = std::min(kBlock, row_bytes_ - at);
+          if (std::memcmp(row + at, copy + at, block) != 0) break;
+          at += block;
+        }
+        if (at == row_bytes_) continue;
+        std::memcpy(copy + at, row + at, row_bytes_ - at);
       }
+      first = std::min(first, y);
+      last = y;
     }
     return last < 0 ? Rows{} : Rows{first, last - first + 1};
   }
@@ -60,6 +71,7 @@ class ShownFrame {
   const uint8_t* row(int y) const { return rows_.data() + size_t(y) * row_bytes_; }
 
  private:
+  static constexpr size_t kBlock = 256;  // bytes compared a call
   std::vector<uint8_t> rows_;
   size_t row_bytes_ = 0;
 };

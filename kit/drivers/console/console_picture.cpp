@@ -87,6 +87,11 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
   }
   uint32_t table[256];  // a copy of its own: see convert_indexed_row
   if (pixels.bytes_per_pixel == 1) std::memcpy(table, pixels.table, sizeof table);
+  std::unique_ptr<IndexedPalette> indexed;  // 256 colours at scale 1: several pixels a step
+  if (pixels.rgb == nullptr && pixels.bytes_per_pixel == 1 && p.scale == 1 && !small) {
+    indexed = std::make_unique<IndexedPalette>();
+    make_indexed_palette(indexed.get(), pixels.table);
+  }
   for (int y = std::max(0, first); y < last; ++y) {
     const uint8_t* in = frame.data + size_t(y) * frame.pitch;
     for (int k = 0; k < p.scale; ++k) {
@@ -106,8 +111,8 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
         }
       } else if (small) {
         convert_small_row(out, in + x0, x1 - x0, *small);
-      } else if (pixels.bytes_per_pixel == 1 && p.scale == 1) {
-        convert_indexed_row(out, in + x0, x1 - x0, table);
+      } else if (indexed) {
+        convert_indexed_row(out, in + x0, x1 - x0, *indexed);
       } else if (pixels.bytes_per_pixel == 1) {
         convert_indexed_row_scaled(out, in + x0, x1 - x0, table, p.scale);
       } else if (pixels.layout != nullptr && p.scale == 1) {

@@ -290,6 +290,11 @@ class SdlDriver final : public Driver {
       small = std::make_unique<SmallPalette>();
       make_small_palette(small.get(), table, GrNumColors());
     }
+    std::unique_ptr<IndexedPalette> indexed;  // 256 colours: several pixels a step
+    if (rgb_ == nullptr && bpp == 1 && scale == 1 && !small) {
+      indexed = std::make_unique<IndexedPalette>();
+      make_indexed_palette(indexed.get(), table);
+    }
     const size_t out_bytes = size_t(area.w) * scale * 4;
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
@@ -300,10 +305,10 @@ class SdlDriver final : public Driver {
         convert_small_row_streamed(row, in, area.w, *small);
       } else if (small) {
         convert_small_row(row, in, area.w, *small);
-      } else if (bpp == 1 && scale == 1 && streamed) {
-        convert_indexed_row_streamed(row, in, area.w, table);
-      } else if (bpp == 1 && scale == 1) {
-        convert_indexed_row(row, in, area.w, table);
+      } else if (indexed && streamed) {
+        convert_indexed_row_streamed(row, in, area.w, *indexed);
+      } else if (indexed) {
+        convert_indexed_row(row, in, area.w, *indexed);
       } else if (bpp == 1) {
         convert_indexed_row_scaled(row, in, area.w, table, scale);
       } else if (scale == 1 && layout != nullptr) {

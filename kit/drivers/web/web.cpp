@@ -168,13 +168,18 @@ class WebDriver final : public Driver {
       small = std::make_unique<SmallPalette>();
       make_small_palette(small.get(), table, GrNumColors());
     }
+    std::unique_ptr<IndexedPalette> indexed;  // 256 colours: several pixels a step
+    if (frame.bytes_per_pixel == 1 && !small) {
+      indexed = std::make_unique<IndexedPalette>();
+      make_indexed_palette(indexed.get(), table);
+    }
     for (int y = rows.first; y < rows.first + rows.count; ++y) {
       uint32_t* out = picture_.data() + size_t(y) * width_;
       const uint8_t* in = shown_frame_.row(y);
       if (small) {
         convert_small_row(out, in, frame.width, *small);
-      } else if (frame.bytes_per_pixel == 1) {
-        convert_indexed_row(out, in, frame.width, table);
+      } else if (indexed) {
+        convert_indexed_row(out, in, frame.width, *indexed);
       } else if (layout != nullptr) {
         convert_rgb555_row(out, in, frame.width, *layout);
       } else {
