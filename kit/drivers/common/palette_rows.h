@@ -204,24 +204,31 @@ inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{
 #define BEVEL_RGB555_CLONES
 #endif
 
+// A block of a constant count: the only loops gcc widens at -O2, whose cost model
+// there takes no loop that needs a remainder.
+template <bool RedLow, int kBlock>
+inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, const uint8_t* in, uint16_t top16) {
+  uint16_t low[kBlock], high[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    uint16_t v;
+    std::memcpy(&v, in + 2 * i, 2);
+    const uint16_t b = widen_top5(static_cast<uint16_t>(v << 11));
+    const uint16_t g = widen_top5(static_cast<uint16_t>(v << 6) & 0xF800);
+    const uint16_t r = widen_top5(static_cast<uint16_t>(v << 1) & 0xF800);
+    low[i] = static_cast<uint16_t>(g << 8 | (RedLow ? r : b));
+    high[i] = static_cast<uint16_t>(top16 | (RedLow ? b : r));
+  }
+  for (int i = 0; i < kBlock; ++i) out[i] = uint32_t{high[i]} << 16 | low[i];
+}
+
 template <bool RedLow>
 BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
-  constexpr int kBlock = 64;
-  uint16_t low[kBlock], high[kBlock];
+  constexpr int kBlock = 64, kTail = 8;
   const auto top16 = static_cast<uint16_t>(top >> 16);
-  for (int x0 = 0; x0 < n; x0 += kBlock) {
-    const int m = std::min(kBlock, n - x0);
-    for (int i = 0; i < m; ++i) {
-      uint16_t v;
-      std::memcpy(&v, in + 2 * (x0 + i), 2);
-      const uint16_t b = widen_top5(static_cast<uint16_t>(v << 11));
-      const uint16_t g = widen_top5(static_cast<uint16_t>(v << 6) & 0xF800);
-      const uint16_t r = widen_top5(static_cast<uint16_t>(v << 1) & 0xF800);
-      low[i] = static_cast<uint16_t>(g << 8 | (RedLow ? r : b));
-      high[i] = static_cast<uint16_t>(top16 | (RedLow ? b : r));
-    }
-    for (int i = 0; i < m; ++i) out[x0 + i] = uint32_t{high[i]} << 16 | low[i];
-  }
+  int x = 0;
+  for (; x + kBlock <= n; x += kBlock) convert_rgb555_block<RedLow, kBlock>(out + x, in + 2 * x, top16);
+  for (; x + kTail <= n; x += kTail) convert_rgb555_block<RedLow, kTail>(out + x, in + 2 * x, top16);
+  for (; x < n; ++x) convert_rgb555_block<RedLow, 1>(out + x, in + 2 * x, top16);
 }
 
 // A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout.
