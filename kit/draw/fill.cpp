@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace bevel::kit {
 namespace {
@@ -31,6 +32,13 @@ inline Word combine_word(Word old, Word v) {
 #define BEVEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BEVEL_ROW_CLONES
+#endif
+
+// The row copy also has a clone for 64-byte vectors.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BEVEL_SPAN_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BEVEL_SPAN_CLONES
 #endif
 
 template <WriteOp op>
@@ -144,6 +152,38 @@ void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern, Fi
   combine_rows<op>(row, bytes, h, f.pitch, pattern);
 }
 
+// Rows of spans where every span replaces: the first row is painted span by span
+// into a picture of the row, which every row then copies in whole 64-byte blocks on
+// 64-byte boundaries (its first and last block at the row's own ends, overlapping
+// their neighbours). Painting the spans of each row in place instead costs a call and
+// part cache lines at both ends of every span of every row.
+constexpr size_t kBlock = 64;
+
+// `rows` rows `pitch` apart, each the `bytes` (at least one block) of `image`.
+BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const uint8_t* image, size_t bytes,
+                                 bool strings) {
+  for (int r = 0; r < rows; ++r, row += pitch) {
+#if defined(__x86_64__)
+    if (strings && bytes >= kLongRun) {  // (the string copy writes whole lines without reading them)
+      uint8_t* to = row;
+      const uint8_t* from = image;
+      size_t count = bytes;
+      asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+      continue;
+    }
+#endif
+    (void)strings;
+    std::memcpy(row, image, kBlock);
+    const size_t head = (kBlock - reinterpret_cast<uintptr_t>(row) % kBlock) % kBlock;
+    const size_t from = head == 0 ? kBlock : head;
+    auto* to = static_cast<uint8_t*>(__builtin_assume_aligned(row + from, kBlock));
+    const uint8_t* in = image + from;  // (on a boundary too where the pitch is whole blocks)
+    const size_t whole = bytes >= from ? (bytes - from) / kBlock * kBlock : 0;
+    for (size_t k = 0; k < whole; k += kBlock) std::memcpy(to + k, in + k, kBlock);
+    std::memcpy(row + bytes - kBlock, image + bytes - kBlock, kBlock);
+  }
+}
+
 // Below this many bytes a row, the block loop beats a call of memset.
 constexpr size_t kShortRow = 256;
 
@@ -176,6 +216,34 @@ void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint, FillPa
     case WriteOp::or_op: return combine_rect<WriteOp::or_op>(f, row, w, h, pattern, path);
     case WriteOp::and_op: return combine_rect<WriteOp::and_op>(f, row, w, h, pattern, path);
   }
+}
+
+void fill_span_rows(const GrFrame& f, int x, int y, int rows, const Span* spans, int count, FillPath path) {
+  if (rows <= 0 || count <= 0) return;
+  int64_t width = 0;
+  bool replace = true;
+  for (int i = 0; i < count; ++i) {
+    width += std::max(spans[i].width, 0);
+    replace = replace && (spans[i].width <= 0 || spans[i].paint.op == WriteOp::replace);
+  }
+  const size_t bytes = static_cast<size_t>(width) * f.bytes_per_pixel;
+  auto paint_spans = [&](const GrFrame& into, int at_x, int at_y, int n) {
+    for (int i = 0; i < count; ++i) {
+      fill_rect(into, at_x, at_y, spans[i].width, n, spans[i].paint, path);
+      at_x += std::max(spans[i].width, 0);
+    }
+  };
+  if (!replace || rows == 1 || count == 1 || bytes < kBlock) return paint_spans(f, x, y, rows);
+  uint8_t* row = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
+  // The picture of a row, placed within a block as the first row is (and so as every
+  // row is where the pitch is whole blocks, as in the screen's frames).
+  thread_local std::vector<uint8_t> picture;
+  picture.resize(bytes + 2 * kBlock);
+  const auto base = reinterpret_cast<uintptr_t>(picture.data());
+  uint8_t* image = picture.data() + (kBlock - base % kBlock) % kBlock + reinterpret_cast<uintptr_t>(row) % kBlock;
+  const GrFrame one{image, static_cast<int>(width), 1, static_cast<int>(bytes), f.bytes_per_pixel};
+  paint_spans(one, 0, 0, 1);
+  copy_rows(row, f.pitch, rows, image, bytes, path == FillPath::best);
 }
 
 void fill_rect_by_pixel(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
