@@ -160,19 +160,9 @@ void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern, Fi
 constexpr size_t kBlock = 64;
 
 // `rows` rows `pitch` apart, each the `bytes` (at least one block) of `image`.
-BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const uint8_t* image, size_t bytes,
-                                 bool strings) {
+BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const uint8_t* image, size_t bytes) {
+  // (Measured: the string copy, even of long rows, runs 1.1-1.2 x slower than this.)
   for (int r = 0; r < rows; ++r, row += pitch) {
-#if defined(__x86_64__)
-    if (strings && bytes >= kLongRun) {  // (the string copy writes whole lines without reading them)
-      uint8_t* to = row;
-      const uint8_t* from = image;
-      size_t count = bytes;
-      asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
-      continue;
-    }
-#endif
-    (void)strings;
     std::memcpy(row, image, kBlock);
     const size_t head = (kBlock - reinterpret_cast<uintptr_t>(row) % kBlock) % kBlock;
     const size_t from = head == 0 ? kBlock : head;
@@ -243,7 +233,7 @@ void fill_span_rows(const GrFrame& f, int x, int y, int rows, const Span* spans,
   uint8_t* image = picture.data() + (kBlock - base % kBlock) % kBlock + reinterpret_cast<uintptr_t>(row) % kBlock;
   const GrFrame one{image, static_cast<int>(width), 1, static_cast<int>(bytes), f.bytes_per_pixel};
   paint_spans(one, 0, 0, 1);
-  copy_rows(row, f.pitch, rows, image, bytes, path == FillPath::best);
+  copy_rows(row, f.pitch, rows, image, bytes);
 }
 
 void fill_rect_by_pixel(const GrFrame& f, int x, int y, int w, int h, Paint paint) {
