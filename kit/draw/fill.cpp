@@ -174,6 +174,22 @@ BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const u
   }
 }
 
+// The picture of a row of replacing spans: each span's pattern from its first byte in
+// 32-byte stores, the last store running on over the next span (painted after it)
+// or, for the last span, into the picture's spare bytes (kSpare).
+constexpr size_t kSpare = 32;
+void paint_picture(uint8_t* image, const GrFrame& f, const Span* spans, int count) {
+  using Stripe = Word __attribute__((vector_size(32)));
+  size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t bytes = static_cast<size_t>(std::max(spans[i].width, 0)) * f.bytes_per_pixel;
+    const Word p = repeat_pixel(f, spans[i].paint.value);
+    const Stripe v = {p, p, p, p};
+    for (size_t k = 0; k < bytes; k += sizeof v) std::memcpy(image + at + k, &v, sizeof v);
+    at += bytes;
+  }
+}
+
 // Below this many bytes a row, the block loop beats a call of memset.
 constexpr size_t kShortRow = 256;
 
@@ -217,22 +233,21 @@ void fill_span_rows(const GrFrame& f, int x, int y, int rows, const Span* spans,
     replace = replace && (spans[i].width <= 0 || spans[i].paint.op == WriteOp::replace);
   }
   const size_t bytes = static_cast<size_t>(width) * f.bytes_per_pixel;
-  auto paint_spans = [&](const GrFrame& into, int at_x, int at_y, int n) {
+  if (!replace || count == 1 || bytes < kBlock) {
     for (int i = 0; i < count; ++i) {
-      fill_rect(into, at_x, at_y, spans[i].width, n, spans[i].paint, path);
-      at_x += std::max(spans[i].width, 0);
+      fill_rect(f, x, y, spans[i].width, rows, spans[i].paint, path);
+      x += std::max(spans[i].width, 0);
     }
-  };
-  if (!replace || rows == 1 || count == 1 || bytes < kBlock) return paint_spans(f, x, y, rows);
+    return;
+  }
   uint8_t* row = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * f.bytes_per_pixel;
   // The picture of a row, placed within a block as the first row is (and so as every
   // row is where the pitch is whole blocks, as in the screen's frames).
   thread_local std::vector<uint8_t> picture;
-  picture.resize(bytes + 2 * kBlock);
+  picture.resize(bytes + 2 * kBlock + kSpare);
   const auto base = reinterpret_cast<uintptr_t>(picture.data());
   uint8_t* image = picture.data() + (kBlock - base % kBlock) % kBlock + reinterpret_cast<uintptr_t>(row) % kBlock;
-  const GrFrame one{image, static_cast<int>(width), 1, static_cast<int>(bytes), f.bytes_per_pixel};
-  paint_spans(one, 0, 0, 1);
+  paint_picture(image, f, spans, count);
   copy_rows(row, f.pitch, rows, image, bytes);
 }
 
