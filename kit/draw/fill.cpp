@@ -158,6 +158,7 @@ void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern, Fi
 // their neighbours). Painting the spans of each row in place instead costs a call and
 // part cache lines at both ends of every span of every row.
 constexpr size_t kBlock = 64;
+constexpr size_t kSmallFrame = 768 * 1024;
 
 // `rows` rows `pitch` apart, each the `bytes` (at least one block) of `image`.
 BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const uint8_t* image, size_t bytes) {
@@ -233,7 +234,11 @@ void fill_span_rows(const GrFrame& f, int x, int y, int rows, const Span* spans,
     replace = replace && (spans[i].width <= 0 || spans[i].paint.op == WriteOp::replace);
   }
   const size_t bytes = static_cast<size_t>(width) * f.bytes_per_pixel;
-  if (!replace || count == 1 || bytes < kBlock) {
+  // One span is a fill, which memset (the string store) does best where the frame
+  // is larger than the caches hold; in a small frame whole-block stores win (measured
+  // here, 1 MB of second-level cache: 1.3-1.5 x memset up to 768 KB, slower from 1 MB).
+  const bool small_frame = static_cast<size_t>(f.pitch) * static_cast<size_t>(f.height) <= kSmallFrame;
+  if (!replace || (count == 1 && !small_frame) || bytes < kBlock) {
     for (int i = 0; i < count; ++i) {
       fill_rect(f, x, y, spans[i].width, rows, spans[i].paint, path);
       x += std::max(spans[i].width, 0);
