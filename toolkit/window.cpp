@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
-#include "toolkit/keysteps.h"
+#include "bevel/detail/kit.h"
 #include "bevel/window.h"
+#include "toolkit/centred_label.h"
+#include "toolkit/keysteps.h"
 
 // The far edges are three times the quarter, not three quarters of the extent.
 // MaxX and MaxY are read before this window's own Graphic exists: the colour table
@@ -52,10 +55,106 @@ void clear_around(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
   box(std::max<int64_t>(x2 + 1, 0), top, right, low);
 }
 
+// A run of one colour across a screen row, x from `from` to `to` (inclusive).
+struct Run {
+  int64_t from, to;
+  int color;
+};
+
+// Screen rows y_from to y_to (inclusive), each the runs side by side (in order, each
+// beginning where the one before ends), cut to the screen and painted together.
+void paint_rows(int64_t y_from, int64_t y_to, std::initializer_list<Run> runs) {
+  const int64_t right = GrMaxX(), bottom = GrMaxY();
+  y_from = std::max<int64_t>(y_from, 0);
+  y_to = std::min(y_to, bottom);
+  if (y_from > y_to) return;
+  GrSpan spans[8];
+  int n = 0;
+  for (const Run& r : runs) {
+    const int64_t from = std::max<int64_t>(r.from, 0), to = std::min(r.to, right);
+    if (from > to) continue;
+    const int width = static_cast<int>(to - from + 1);
+    if (n > 0 && spans[n - 1].color == r.color) {
+      spans[n - 1].width += width;
+    } else {
+      spans[n++] = GrSpan{width, r.color};
+    }
+  }
+  _GrFillSpanRows(0, static_cast<int>(y_from), static_cast<int>(y_to - y_from + 1), spans, n);
+}
+
+int coordinate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A window on the whole screen whose frame, interior and title bar all replace what
+// they cover and whose title bar lies inside the interior: the screen is painted a
+// band of rows at a time, each row once (the screen beside the window, the rings of
+// the frame, the interior, the title bar), then the title's text: the pixels of
+// clearing the screen, drawing the framed box and then the title bar. False, with
+// nothing painted, for any other window.
+bool paint_in_one_pass(Window& win, int width) {
+  const int64_t x1 = win.xx1, y1 = win.yy1, x2 = win.xx2, y2 = win.yy2, w = std::max(width, 0);
+  const int64_t title_bottom = y1 + Graphic::MaxY / 30 + 1;  // as Title_Bar::locate lays the bar out
+  if (!opaque(win.frame) || (win.title_bar.color & GrCMODEMASK) != 0 || !drawing_on_the_whole_screen() ||
+      x1 + 2 > x2 || title_bottom > y2) {
+    return false;
+  }
+  const FrameColors& c = win.frame;
+  const int bg = Wcp.background, bar = win.title_bar.color;
+  const int64_t right = GrMaxX();
+  const int64_t X1 = x1 - w, Y1 = y1 - w, X2 = x2 + w, Y2 = y2 + w;  // the frame's outer edge
+  {
+    // The pointer is kept still, and hidden where it is overdrawn, as for any framed box.
+    const int token = _GrMouseCheck() ? _GrMouseBlock(GrCurrentContext(), coordinate(X1), coordinate(Y1),
+                                                      coordinate(X2), coordinate(Y2))
+                                      : 0;
+    paint_rows(0, Y1 - 1, {{0, right, bg}});
+    // Ring d's top and bottom lines, between the side columns of the rings outside it
+    // (where the sides and the line share a colour, every such row is the same).
+    if (c.leftcolor == c.topcolor && c.topcolor == c.rightcolor) {
+      paint_rows(Y1, y1 - 1, {{0, X1 - 1, bg}, {X1, X2, c.topcolor}, {X2 + 1, right, bg}});
+    } else {
+      for (int64_t d = w; d >= 1; --d) {
+        paint_rows(y1 - d, y1 - d,
+                   {{0, X1 - 1, bg}, {X1, x1 - d - 1, c.leftcolor}, {x1 - d, x2 + d, c.topcolor},
+                    {x2 + d + 1, X2, c.rightcolor}, {X2 + 1, right, bg}});
+      }
+    }
+    const std::initializer_list<Run> inside = {
+        {0, X1 - 1, bg}, {X1, x1 - 1, c.leftcolor}, {x1, x2, c.intcolor}, {x2 + 1, X2, c.rightcolor},
+        {X2 + 1, right, bg}};
+    paint_rows(y1, y1, inside);
+    paint_rows(y1 + 1, title_bottom,
+               {{0, X1 - 1, bg}, {X1, x1 - 1, c.leftcolor}, {x1, x1, c.intcolor}, {x1 + 1, x2 - 1, bar},
+                {x2, x2, c.intcolor}, {x2 + 1, X2, c.rightcolor}, {X2 + 1, right, bg}});
+    paint_rows(title_bottom + 1, y2, inside);
+    if (c.leftcolor == c.bottomcolor && c.bottomcolor == c.rightcolor) {
+      paint_rows(y2 + 1, Y2, {{0, X1 - 1, bg}, {X1, X2, c.bottomcolor}, {X2 + 1, right, bg}});
+    } else {
+      for (int64_t d = 1; d <= w; ++d) {
+        paint_rows(y2 + d, y2 + d,
+                   {{0, X1 - 1, bg}, {X1, x1 - d - 1, c.leftcolor}, {x1 - d, x2 + d, c.bottomcolor},
+                    {x2 + d + 1, X2, c.rightcolor}, {X2 + 1, right, bg}});
+      }
+    }
+    paint_rows(Y2 + 1, GrMaxY(), {{0, right, bg}});
+    if (token != 0) _GrMouseUnBlock(token);
+  }
+  win.title_bar.locate(win.xx1, win.yy1, win.xx2, win.yy2);
+  GrSetContext(win.title_bar.context);
+  if (drawing_on_the_whole_screen()) {
+    const Title_Bar& t = win.title_bar;
+    draw_label_inside(t.title, t.title_len, t.text_x, t.text_y, t.option, t.x1(), t.y1(), t.x2(), t.y2());
+  } else {
+    win.title_bar.fdraw();
+  }
+  return true;
+}
+
 }  // namespace
 
 void Window::fdraw() {
   const int width = Graphic::MaxX / 100;
+  if (paint_in_one_pass(*this, width)) return;
   if (opaque(frame) && drawing_on_the_whole_screen()) {
     // The window covers its own part of the screen: only the rest is cleared (one
     // pass over each pixel instead of two where the window is).

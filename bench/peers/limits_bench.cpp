@@ -300,8 +300,17 @@ void redraw_cases(std::vector<Case>& cases, const Shape& s) {
   };
   static std::unique_ptr<Window> window;
   add(cases, "window redraw", s, "bevel Window::fdraw", s.pixels(), "px",
-      [ready] {
+      [ready, s] {
         if (!ready()) return false;
+        // A scheme as a program has one: the screen, the frame, the interior, the
+        // title bar and its text each in a colour of its own (in 2 colours, neighbours
+        // differ). Without one every part would be colour 0: one fill of the screen.
+        const bool two = s.colors == 2;
+        Wcp.background = two ? 1 : 3;
+        Wcp.window_frame = two ? 0 : 8;
+        Wcp.window = two ? 1 : 7;
+        Wcp.active_title_bar = two ? 0 : 4;
+        Wcp.char_act_title = two ? 1 : 15;
         window = std::make_unique<Window>("Scale");  // laid out for the screen it is made on
         return true;
       },

@@ -63,6 +63,17 @@ inline void write_pixel(const GrFrame& f, int x, int y, Paint paint) {
 // tests hold both to the same pixels; where no faster path exists they are one).
 enum class FillPath { best, portable };
 
+// One span of a row of spans: `width` pixels painted with `paint`.
+struct Span {
+  int width;
+  Paint paint;
+};
+
+// Paints `rows` rows from (x, y), each the `count` spans side by side from x: the
+// pixels of a fill_rect a span, from left to right.
+void fill_span_rows(const GrFrame& f, int x, int y, int rows, const Span* spans, int count,
+                    FillPath path = FillPath::best);
+
 // Fills the w x h rectangle at (x, y): the fast, word-wide path.
 void fill_rect(const GrFrame& f, int x, int y, int w, int h, Paint paint, FillPath path = FillPath::best);
 // The same pixels, one at a time: the reference the fast path is tested against.

@@ -1,5 +1,6 @@
 // The unclipped painters. They trust the caller's clipping, but never the frame's
 // edges: a call reaching outside the frame is dropped whole.
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/draw/fill.h"
@@ -38,6 +39,27 @@ void _GrSetPixBlock(int x, int y, int w, int h, int color) {
   Paint p = paint_of(color, screen().pixel_mask);
   if (paint_is_noop(p, screen().pixel_mask)) return;
   fill_rect(screen().frame, fx, fy, w, h, p);
+}
+
+void _GrFillSpanRows(int x, int y, int rows, const GrSpan* spans, int count) {
+  if (spans == nullptr || count <= 0) return;
+  int64_t width = 0;
+  for (int i = 0; i < count; ++i) width += std::max(spans[i].width, 0);
+  int fx, fy;
+  if (width > INT32_MAX || !place(x, y, static_cast<int>(width), rows, &fx, &fy)) return;
+  const uint32_t mask = screen().pixel_mask;
+  constexpr int kGroup = 16;  // a window's row has at most 7 spans; more go in groups
+  Span paints[kGroup];
+  for (int from = 0; from < count; from += kGroup) {
+    const int n = std::min(count - from, kGroup);
+    int part = 0;
+    for (int i = 0; i < n; ++i) {
+      paints[i] = Span{std::max(spans[from + i].width, 0), paint_of(spans[from + i].color, mask)};
+      part += paints[i].width;
+    }
+    fill_span_rows(screen().frame, fx, fy, rows, paints, n);
+    fx += part;
+  }
 }
 
 void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg) {

@@ -2,6 +2,7 @@
 // fill and glyph paths against their pixel-by-pixel references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -105,6 +106,48 @@ TEST_P(FastPaths, FillMatchesThePixelReference) {
                         << iter << ": " << rw << "x" << rh << " at " << x << "," << y << " in " << w << "x" << h
                         << ", colour 0x" << std::hex << color;
       }
+    }
+  }
+}
+
+// Rows of spans, both paths, against the spans filled one pixel at a time: spans of
+// every width (none, one pixel, part blocks, rows long enough for the string copy),
+// rows starting anywhere in a block, pitches that move each row's place in its block,
+// and paints other than replace among them.
+TEST_P(FastPaths, SpanRowsMatchThePixelReference) {
+  const int bpp = GetParam();
+  const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
+  std::mt19937 rng(77 + bpp);
+  const int w = 2600, h = 7;
+  for (const auto path : {bevel::kit::FillPath::best, bevel::kit::FillPath::portable}) {
+    for (int iter = 0; iter < 300; ++iter) {
+      const int pitch = iter % 3 == 0 ? w * bpp : w * bpp + 1 + static_cast<int>(rng() % 70);
+      std::vector<uint8_t> a(static_cast<size_t>(pitch) * h), b;
+      for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 37 + iter);  // what the spans cover
+      b = a;
+      GrFrame fa{a.data(), w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
+      std::vector<bevel::kit::Span> spans;
+      const int x = static_cast<int>(rng() % 80);
+      int room = w - x;
+      const int count = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < count && room > 0; ++i) {
+        const int widths[] = {0, 1, 3, 31, 64, 150, 700, 2300};
+        const int width = std::min(room, widths[rng() % 8] + static_cast<int>(rng() % 5));
+        int color = static_cast<int>(rng() & mask);
+        if (iter % 7 == 0 && i == 1) color |= static_cast<int>(rng() & GrCMODEMASK);  // a combining paint
+        spans.push_back({width, bevel::kit::paint_of(color, mask)});
+        room -= width;
+      }
+      const int y = static_cast<int>(rng() % h), rows = 1 + static_cast<int>(rng() % (h - y));
+      bevel::kit::fill_span_rows(fa, x, y, rows, spans.data(), static_cast<int>(spans.size()), path);
+      int at = x;
+      for (const auto& span : spans) {
+        bevel::kit::fill_rect_by_pixel(fb, at, y, span.width, rows, span.paint);
+        at += span.width;
+      }
+      ASSERT_EQ(a, b) << (path == bevel::kit::FillPath::best ? "best" : "portable") << " path, iteration " << iter
+                      << ": " << spans.size() << " spans, " << at - x << " pixels from " << x << "," << y << ", "
+                      << rows << " rows, pitch " << pitch;
     }
   }
 }

@@ -1,5 +1,8 @@
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "kit/test_support.h"
 #include "tests/toolkit/widget_fixture.h"
 
 namespace {
@@ -52,10 +55,28 @@ TEST_F(WindowTest, DrawingClearsTheScreenAndPaintsAFlatFrameOutside) {
   EXPECT_EQ(GrPixel(300, 136), interior);
 }
 
-// The window clears only the screen around itself when its frame is opaque: the
-// picture must be the one of clearing everything and drawing the window on top, on a
-// scribbled screen, wherever the window is (partly or wholly off the screen too), and
-// in a context of its own (then the whole screen is cleared as before).
+// The whole frame as it is in memory: fast enough to compare many pictures.
+std::vector<uint8_t> frame_bytes() {
+  const GrFrame& f = *bevel::kit::kit_frame();
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < f.height; ++y) {
+    const uint8_t* row = f.data + static_cast<size_t>(y) * f.pitch;
+    bytes.insert(bytes.end(), row, row + static_cast<size_t>(f.width) * f.bytes_per_pixel);
+  }
+  return bytes;
+}
+
+void scribble() {
+  for (int i = 0; i < 40; ++i) GrFilledBox(i * 17, i * 11, i * 17 + 60, i * 11 + 9, widgettest::colour(i % 14 + 1));
+}
+
+// The window paints only the screen around itself when its frame is opaque, each
+// row once: the picture must be the one of clearing everything and drawing the
+// framed box and the title bar on top, on a scribbled screen, wherever the window is
+// (partly or wholly off the screen too), for frames of one colour and of four, a
+// title bar in a colour that combines with what is under it, windows too low for
+// their title bar, and in a context of its own (then the whole screen is cleared as
+// before).
 TEST_F(WindowTest, DrawingPaintsWhatClearingTheWholeScreenFirstPaints) {
   Window w("Test Window");
   const int width = Graphic::MaxX / 100;
@@ -64,21 +85,50 @@ TEST_F(WindowTest, DrawingPaintsWhatClearingTheWholeScreenFirstPaints) {
     GrFramedBox(w.x1(), w.y1(), w.x2(), w.y2(), width, &w.frame);
     w.title_bar.locate(w.x1(), w.y1(), w.x2(), w.y2());
     w.title_bar.cdraw();
-    return widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+    return frame_bytes();
   };
-  auto scribble = [] {
-    for (int i = 0; i < 40; ++i) GrFilledBox(i * 17, i * 11, i * 17 + 60, i * 11 + 9, widgettest::colour(i % 14 + 1));
+  const FrameColors flat = w.frame;
+  const FrameColors four{widgettest::colour(2), widgettest::colour(4), widgettest::colour(5), widgettest::colour(9),
+                         widgettest::colour(11)};
+  const int bar = w.title_bar.color;
+  const struct Look {
+    const char* name;
+    FrameColors frame;
+    int bar;
+  } looks[] = {
+      {"one-colour frame", flat, bar},
+      {"four-colour frame", four, bar},
+      {"exclusive-or title bar", flat, GrXOR | widgettest::colour(3)},
   };
   const struct {
     int dx, dy;
   } moves[] = {{0, 0}, {-300, 0}, {0, -250}, {400, 0}, {0, 300}, {-2000, 0}, {2500, 2500}};
-  for (const auto m : moves) {
+  for (const Look& look : looks) {
+    w.frame = look.frame;
+    w.title_bar.color = look.bar;
+    w.xx1 = 159, w.yy1 = 119, w.xx2 = 477, w.yy2 = 357;
+    for (const auto m : moves) {
+      scribble();
+      w.add_xx1(m.dx);
+      w.add_yy1(m.dy);
+      const std::vector<uint8_t> drawn = frame_bytes();
+      scribble();
+      EXPECT_EQ(drawn, reference()) << look.name << ", window at (" << w.x1() << ", " << w.y1() << ")";
+    }
+  }
+  w.frame = four;
+  w.title_bar.color = bar;
+  // Low windows, the title bar as high as the interior and higher than the window,
+  // and one cut by the screen's top and left edges within its frame.
+  const int bar_height = Graphic::MaxY / 30 + 1;
+  const Rect shapes[] = {{100, 100, 300, 100 + bar_height}, {100, 100, 300, 99 + bar_height}, {-50, -3, 300, 200}};
+  for (const Rect& r : shapes) {
+    w.xx1 = r.x1, w.yy1 = r.y1, w.xx2 = r.x2, w.yy2 = r.y2;
     scribble();
-    w.add_xx1(m.dx);
-    w.add_yy1(m.dy);
-    const std::vector<int> drawn = widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+    w.fdraw();
+    const std::vector<uint8_t> drawn = frame_bytes();
     scribble();
-    EXPECT_EQ(drawn, reference()) << "window at (" << w.x1() << ", " << w.y1() << ")";
+    EXPECT_EQ(drawn, reference()) << "window (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ")";
   }
   GrContext own_context{};
   ASSERT_TRUE(GrCreateSubContext(10, 10, GrMaxX() - 10, GrMaxY() - 10, nullptr, &own_context));
@@ -87,7 +137,7 @@ TEST_F(WindowTest, DrawingPaintsWhatClearingTheWholeScreenFirstPaints) {
   scribble();
   w.fdraw();
   GrSetContext(nullptr);
-  const std::vector<int> in_context = widgettest::grab(0, 0, GrMaxX(), GrMaxY());
+  const std::vector<uint8_t> in_context = frame_bytes();
   GrSetContext(own);
   scribble();
   GrClearScreen(Wcp.background);
@@ -95,7 +145,7 @@ TEST_F(WindowTest, DrawingPaintsWhatClearingTheWholeScreenFirstPaints) {
   w.title_bar.locate(w.x1(), w.y1(), w.x2(), w.y2());
   w.title_bar.cdraw();
   GrSetContext(nullptr);
-  EXPECT_EQ(in_context, widgettest::grab(0, 0, GrMaxX(), GrMaxY())) << "in a context of its own";
+  EXPECT_EQ(in_context, frame_bytes()) << "in a context of its own";
 }
 
 struct KeyCase {

@@ -13,6 +13,15 @@
 // mistake never writes outside the frame.
 void _GrSetPixel(int x, int y, int color);
 void _GrSetPixBlock(int x, int y, int w, int h, int color);
+// Paints `rows` rows from (x, y), each `count` spans side by side from x, span i
+// `spans[i].width` pixels of `spans[i].color`: the pixels of a _GrSetPixBlock a
+// span, from left to right, a row at a time. Dropped whole if the rows reach outside
+// the frame.
+struct GrSpan {
+  int width;
+  int color;
+};
+void _GrFillSpanRows(int x, int y, int rows, const GrSpan* spans, int count);
 // Paints a w x h glyph with (x, y) as its top-left pixel. `bits` holds h rows, top
 // row first, each (w + 7) / 8 bytes, the leftmost pixel in the most significant bit.
 // Set bits are painted in fg, clear bits in bg, each with its own write operation; a
