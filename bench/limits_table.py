@@ -39,13 +39,18 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "the 1-bit glyph layout costs a step for every row of eight cells that memset does "
-                       "not have (the eight glyph bytes gathered into one word, a bit shuffle to the 64-pixel "
-                       "mask, a blend: about three instructions a 64-byte store where memset needs one), and "
-                       "the text layer's fixed cost of a call (measuring, clipping, gathering 40 glyphs) is "
-                       "as large as memset of the whole 14 rows of 320 pixels",
-    "80x30 text region": "the string's painting, plus the comparison of every cell with the backup, its store "
-                         "there and the gathering of each row's glyphs",
+    "40-glyph string": "the painter is two thirds of a string's time and runs at 0.86-0.97 x memset of the "
+                       "string's rows by itself (the 1-bit layout: eight glyphs gathered, a bit shuffle to the "
+                       "64-pixel mask and a blend before each 64-byte store, where memset stores a register); "
+                       "the other third is the text layer's and the kit's entry, a chain of small steps (the "
+                       "glyph pointers 8 %, GrDrawString 7 %, the run loop 4 %, the frame check 4 %, the "
+                       "painter's choice of loop 5 %, strlen and the clip box 2 %: 25-30 ns, half of memset of "
+                       "the 14 rows of 320 pixels), so 0.9 x would need a painter faster than memset",
+    "80x30 text region": "the string's painting (about 70 %), plus finding the changed cells and copying them "
+                         "to the backup (12 %), the glyph pointers (7 %) and the rows' comparison (3 %); at "
+                         "640 x 480 the region's rows are the frame's whole rows and the limit is one memset "
+                         "of 269 kB, done with the string store that writes whole cache lines without reading "
+                         "them in, where the painter's ordinary stores read each line from L2 first",
     "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
                                   "with the one last shown a block of 256 bytes at a time and copied from the first "
                                   "block that differs (2 bytes read a frame pixel where every row changed, against 4 "
@@ -63,11 +68,12 @@ REASONS = {
                         "comes within 1.5 x of that, and NEON's 64-byte table look-up (tbl of four "
                         "registers) takes 16 of them for 16 pixels, which on the Cortex-A cores of the arm "
                         "boards is not expected to beat the scalar loop (not measured: qemu only here)",
-    "window redraw": "the screen around the window cleared, the window's frame, interior and title drawn: "
-                     "a few hundred rows of 6 to 2000 bytes in several passes, each a call and part cache "
-                     "lines at its ends, against one memset of a frame that stays in the caches (at 640 x 480 "
-                     "its memset runs at about 50 bytes a cycle); a one-pass painter of whole rows of spans "
-                     "was tried and measured no faster",
+    "window redraw": "every row of the screen is painted once, a band of equal rows at a time (the first "
+                     "row of a band painted, then copied to the others in whole aligned 64-byte blocks); "
+                     "where the frame outgrows the 1 MB L2 (1920 x 1080 and up) the copy's stores read each "
+                     "line in before writing it, where the limit's memset writes lines without reading them; "
+                     "at 640 x 480 about 10 % is the title (its glyphs and the title bar's font look-up, "
+                     "made at every redraw) and 9 % the calls",
     "whole-screen fill": "in the 2-, 16- and 256-colour modes bevel's fill is the very memset call of the "
                          "limit, so their spread around 1 is the noise of the machine; a miss inside that "
                          "spread is noise too",
