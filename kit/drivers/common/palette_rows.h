@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -341,6 +342,28 @@ inline void make_small_palette(SmallPalette* s, const uint32_t* table, int color
   for (int i = 0; i < 256; ++i) s->pairs[i][0] = table[i & 15], s->pairs[i][1] = table[i >> 4];
   for (int i = 0; i < 16; ++i)
     for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
+}
+
+// What a driver's present converts whole byte pixels with (unscaled rows of an indexed
+// frame, `whole` false otherwise): the pixel pairs and planes of the 2- and 16-colour
+// modes, or the byte planes of the 256-colour mode. Neither where `whole` is false:
+// the table alone then.
+struct BytePalettes {
+  std::unique_ptr<SmallPalette> small;
+  std::unique_ptr<IndexedPalette> indexed;
+};
+
+inline BytePalettes make_byte_palettes(const uint32_t* table, int colors, bool whole) {
+  BytePalettes p;
+  if (!whole) return p;
+  if (colors <= 16) {
+    p.small = std::make_unique<SmallPalette>();
+    make_small_palette(p.small.get(), table, colors);
+  } else {
+    p.indexed = std::make_unique<IndexedPalette>();
+    make_indexed_palette(p.indexed.get(), table);
+  }
+  return p;
 }
 
 #if defined(BEVEL_ROWS_SSSE3)

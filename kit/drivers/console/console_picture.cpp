@@ -80,18 +80,11 @@ void convert_rows(const Target& t, const GrFrame& frame, const Placement& p, con
   visible_columns(p, &x0, &x1);
   if (x0 >= x1) return;
   const int last = std::min(frame.height, first + count);
-  std::unique_ptr<SmallPalette> small;
-  if (pixels.bytes_per_pixel == 1 && p.scale == 1 && pixels.colors <= 16) {
-    small = std::make_unique<SmallPalette>();
-    make_small_palette(small.get(), pixels.table, pixels.colors);
-  }
+  // Several pixels a step, unscaled.
+  const auto [small, indexed] = make_byte_palettes(
+      pixels.table, pixels.colors, pixels.rgb == nullptr && pixels.bytes_per_pixel == 1 && p.scale == 1);
   uint32_t table[256];  // a copy of its own: see convert_indexed_row
   if (pixels.bytes_per_pixel == 1) std::memcpy(table, pixels.table, sizeof table);
-  std::unique_ptr<IndexedPalette> indexed;  // 256 colours at scale 1: several pixels a step
-  if (pixels.rgb == nullptr && pixels.bytes_per_pixel == 1 && p.scale == 1 && !small) {
-    indexed = std::make_unique<IndexedPalette>();
-    make_indexed_palette(indexed.get(), pixels.table);
-  }
   for (int y = std::max(0, first); y < last; ++y) {
     const uint8_t* in = frame.data + size_t(y) * frame.pitch;
     for (int k = 0; k < p.scale; ++k) {

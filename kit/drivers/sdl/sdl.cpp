@@ -285,16 +285,8 @@ class SdlDriver final : public Driver {
     const int bpp = direct == nullptr ? 1 : 2;
     uint32_t table[256];  // a copy of its own: see convert_indexed_row
     if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
-    std::unique_ptr<SmallPalette> small;  // the 2- and 16-colour modes: several pixels a look-up
-    if (bpp == 1 && scale == 1 && GrNumColors() <= 16) {
-      small = std::make_unique<SmallPalette>();
-      make_small_palette(small.get(), table, GrNumColors());
-    }
-    std::unique_ptr<IndexedPalette> indexed;  // 256 colours: several pixels a step
-    if (rgb_ == nullptr && bpp == 1 && scale == 1 && !small) {
-      indexed = std::make_unique<IndexedPalette>();
-      make_indexed_palette(indexed.get(), table);
-    }
+    // Several pixels a step, unscaled.
+    const auto [small, indexed] = make_byte_palettes(table, GrNumColors(), rgb_ == nullptr && bpp == 1 && scale == 1);
     const size_t out_bytes = size_t(area.w) * scale * 4;
     for (int y = 0; y < area.h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);

@@ -163,16 +163,8 @@ class WebDriver final : public Driver {
     std::copy(palette_.cells(), palette_.cells() + 256, table);
     const uint32_t* direct = palette_.direct();
     const Rgb555Layout* layout = palette_.direct_layout();  // RGB555 by arithmetic
-    std::unique_ptr<SmallPalette> small;  // the 2- and 16-colour modes: several pixels a look-up
-    if (frame.bytes_per_pixel == 1 && GrNumColors() <= 16) {
-      small = std::make_unique<SmallPalette>();
-      make_small_palette(small.get(), table, GrNumColors());
-    }
-    std::unique_ptr<IndexedPalette> indexed;  // 256 colours: several pixels a step
-    if (frame.bytes_per_pixel == 1 && !small) {
-      indexed = std::make_unique<IndexedPalette>();
-      make_indexed_palette(indexed.get(), table);
-    }
+    // Several pixels a step.
+    const auto [small, indexed] = make_byte_palettes(table, GrNumColors(), frame.bytes_per_pixel == 1);
     for (int y = rows.first; y < rows.first + rows.count; ++y) {
       uint32_t* out = picture_.data() + size_t(y) * width_;
       const uint8_t* in = shown_frame_.row(y);
