@@ -1,5 +1,6 @@
 #include "toolkit/centred_label.h"
 #include "toolkit/textdefaults.h"
+#include "toolkit/title_bar_layout.h"
 #include "bevel/window.h"
 
 // The rectangle keeps Box's default until the owner calls locate.
@@ -19,7 +20,7 @@ void Title_Bar::locate(int x1, int y1, int x2, int /*y2*/) {
   xx1 = x1 + 1;
   yy1 = y1 + 1;
   xx2 = x2 - 1;
-  yy2 = y1 + Graphic::MaxY / 30 + 1;
+  yy2 = static_cast<int>(title_bar_bottom(y1));
   const LabelCorner corner = centre_label(title, title_len, family, xx1, yy1, xx2, yy2, Wcp.char_act_title,
                                           Wcp.active_title_bar, "Null returned from GrFind", option);
   text_x = corner.x;

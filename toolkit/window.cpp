@@ -6,6 +6,7 @@
 #include "bevel/window.h"
 #include "toolkit/centred_label.h"
 #include "toolkit/keysteps.h"
+#include "toolkit/title_bar_layout.h"
 
 // The far edges are three times the quarter, not three quarters of the extent.
 // MaxX and MaxY are read before this window's own Graphic exists: the colour table
@@ -93,7 +94,7 @@ int coordinate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32
 // nothing painted, for any other window.
 bool paint_in_one_pass(Window& win, int width) {
   const int64_t x1 = win.xx1, y1 = win.yy1, x2 = win.xx2, y2 = win.yy2, w = std::max(width, 0);
-  const int64_t title_bottom = y1 + Graphic::MaxY / 30 + 1;  // as Title_Bar::locate lays the bar out
+  const int64_t title_bottom = title_bar_bottom(y1);
   if (!opaque(win.frame) || (win.title_bar.color & GrCMODEMASK) != 0 || !drawing_on_the_whole_screen() ||
       x1 + 2 > x2 || title_bottom > y2) {
     return false;
