@@ -45,6 +45,14 @@ class RunFiles : public ::testing::Test {
     }
     return names;
   }
+  // In a death test's child: a filmed and recorded run of one box, shown once.
+  static void start_filmed_run(const fs::path& film, const fs::path& record) {
+    setenv("BEVEL_FILM", film.c_str(), 1);
+    setenv("BEVEL_RECORD", record.c_str(), 1);
+    GrSetMode(8);
+    GrFilledBox(10, 10, 50, 50, 5);
+    kbhit();
+  }
   fs::path dir_;
 };
 
@@ -257,11 +265,7 @@ TEST_F(RunFiles, ASecondSignalEndsAtOnceAndLeavesNoTemporaryFile) {
   const fs::path film = dir_ / "film.gif", record = dir_ / "run.rec";
   std::ofstream(film) << "the film before";
   auto run = [&] {
-    setenv("BEVEL_FILM", film.c_str(), 1);
-    setenv("BEVEL_RECORD", record.c_str(), 1);
-    GrSetMode(8);
-    GrFilledBox(10, 10, 50, 50, 5);
-    kbhit();
+    start_filmed_run(film, record);
     raise(SIGTERM);
     raise(SIGTERM);
     std::exit(0);
@@ -291,11 +295,7 @@ TEST_F(RunFiles, ACrashLeavesNoTemporaryFile) {
   for (int sig : {SIGABRT, SIGILL}) {
     std::ofstream(film) << "the film before";
     auto run = [&] {
-      setenv("BEVEL_FILM", film.c_str(), 1);
-      setenv("BEVEL_RECORD", record.c_str(), 1);
-      GrSetMode(8);
-      GrFilledBox(10, 10, 50, 50, 5);
-      kbhit();
+      start_filmed_run(film, record);
       if (sig == SIGABRT) std::abort();
       raise(sig);
       std::exit(0);
