@@ -137,6 +137,27 @@ int first_same(const uint8_t* cells, const uint8_t* saved, int i, int end) {
   return i;
 }
 
+// How a row of byte cells stands against its backup, in one pass of words: no cell
+// changed, every cell changed, or some did. (A word of differences has a zero byte
+// exactly when the subtraction's test below is non-zero, on either byte order.)
+enum class RowChange { none, all, some };
+RowChange row_change(const uint8_t* cells, const uint8_t* saved, int n) {
+  constexpr uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint64_t differ = 0, same = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t d = load_word(cells + i) ^ load_word(saved + i);
+    differ |= d;
+    same |= (d - kLow) & ~d & kHigh;
+  }
+  for (; i < n; ++i) {
+    const unsigned d = cells[i] ^ saved[i];
+    differ |= d;
+    same |= d == 0 ? 1u : 0u;
+  }
+  return differ == 0 ? RowChange::none : same == 0 ? RowChange::all : RowChange::some;
+}
+
 // The common case of a byte row without underline, kept free of the general loop's
 // per-cell tests: runs of the cells to paint (with a backup, the cells that differ
 // from it, which then take their place there) have their glyphs gathered and go to the
@@ -145,9 +166,17 @@ void paint_byte_row(CellPainter& painter, const uint8_t* cells, uint8_t* saved, 
   const FixedGlyphs lookup(painter.font);
   const int cw = painter.cw, ch = painter.ch, fg = painter.fg, bg = painter.bg;
   const uint8_t* run[CellPainter::kRunCells];
+  bool whole = saved == nullptr;
+  if (!whole) {
+    const RowChange change = row_change(cells, saved, ncols);
+    if (change == RowChange::none) return;
+    // Every cell changed (a new page, a scrolled line): the row goes as it is.
+    if (change == RowChange::all) std::memcpy(saved, cells, static_cast<size_t>(ncols));
+    whole = change == RowChange::all;
+  }
   for (int start = 0; start < ncols;) {
     int end;
-    if (saved != nullptr) {
+    if (!whole) {
       start = first_change(cells, saved, start, ncols);
       if (start == ncols) return;
       end = first_same(cells, saved, start + 1, std::min(ncols, start + CellPainter::kRunCells));
@@ -169,13 +198,12 @@ void paint_row(const TextRegion& region, CellPainter& painter, const Block& b, i
   auto offset = static_cast<ptrdiff_t>(int64_t{row} * region.lineoffset + int64_t{b.col} * size);
   const auto* cells = static_cast<const uint8_t*>(region.buffer) + offset;
   auto* saved = region.backup != nullptr ? static_cast<uint8_t*>(region.backup) + offset : nullptr;
-  size_t row_bytes = static_cast<size_t>(b.ncols) * size;
-  if (saved != nullptr && std::memcmp(cells, saved, row_bytes) == 0) return;
-
   int x = static_cast<int>(b.x);
   if constexpr (type == GR_BYTE_TEXT) {
     if (painter.underline == 0) return paint_byte_row(painter, cells, saved, b.ncols, x, y);
   }
+  size_t row_bytes = static_cast<size_t>(b.ncols) * size;
+  if (saved != nullptr && std::memcmp(cells, saved, row_bytes) == 0) return;
   for (int i = 0; i < b.ncols; ++i, x += painter.cw, cells += size) {
     unsigned cell = read_cell(cells, type);
     bool blank = false;

@@ -123,6 +123,25 @@ TEST_F(DumpText, BackupFindsEveryRunOfChanges) {
   }
 }
 
+// A row that changed everywhere goes to the kit whole; one cell left as it was, at
+// any place in the row (in a word of the search or in its tail), must not be painted.
+TEST_F(DumpText, OneUnchangedCellInAChangedRowStaysUnpainted) {
+  constexpr int kCols = 21;
+  const std::string before(kCols, '!');
+  for (int same = -1; same < kCols; ++same) {
+    makeRegion(kCols, 1, 0, 0, before, true);
+    GrDumpTextRegion(&region);
+    for (int i = 0; i < kCols; ++i) buffer[static_cast<size_t>(i)] = i == same ? '!' : i % 2 == 0 ? '#' : ' ';
+    enterMode(7);
+    GrDumpTextRegion(&region);
+    for (int i = 0; i < kCols; ++i) {
+      const Picture expected = i == same ? cellPicture(0, 7, 7) : cellPicture(i % 2 == 0 ? '#' : 'z', kFg, kBg);
+      ASSERT_EQ(cellAt(0, 0, i, 0), expected) << "unchanged cell " << same << ", cell " << i;
+      ASSERT_EQ(backup[static_cast<size_t>(i)], buffer[static_cast<size_t>(i)]) << "unchanged cell " << same;
+    }
+  }
+}
+
 TEST_F(DumpText, DumpCharStoresAndShowsOneCell) {
   makeRegion(4, 2, 0, 0, "!!!!!!!!", true);
   GrDumpTextRegion(&region);
