@@ -203,10 +203,12 @@ const uint8_t* gather_glyphs(const FixedGlyphs& font, const uint8_t* p, int n, i
   return p;
 }
 
+// The glyphs of one run of cells, gathered on the stack.
+constexpr int kRunGlyphs = 64;
+
 // Fixed-width cells go to the kit in runs: one frame check and one colour set-up for
 // many glyphs. A code the font lacks is a blank cell.
 void draw_upright_fixed(const Font& font, const uint8_t* p, int length, int type, int x, int y, int fg, int bg) {
-  constexpr int kRunGlyphs = 64;
   const uint8_t* glyphs[kRunGlyphs];
   const FixedGlyphs lookup(font);
   for (int done = 0; done < length;) {
@@ -235,33 +237,48 @@ void draw_upright(const Font& font, const uint8_t* p, int length, int type, Pen 
 }
 
 // The usual call - upright, unmagnified byte text of a fixed-width font in two
-// replacing colours, not underlined, its box wholly inside the clip box - straight to
-// the cell runs, without the general set-up (measuring, layout, the painter of cut
-// cells); false, having drawn nothing, where it does not apply. The pixels are those
-// of the general path's straight case.
-bool draw_plain(const uint8_t* p, int length, int x, int y, const TextOption& option) {
-  if (option.xmag != 1 || option.ymag != 1 || text_direction(option.direct) != GR_TEXT_RIGHT ||
-      char_type(option.chrtype) != GR_BYTE_TEXT)
-    return false;
-  const int fg = option.fgcolor, bg = option.bgcolor;
-  if ((fg & (GrCMODEMASK | GR_UNDERLINE_TEXT)) != GrWRITE || (bg & GrCMODEMASK) != GrWRITE) return false;
-  const Font& font = *font_or_default(option.font);
-  if (!font.fixed || font.width <= 0 || font.height <= 0) return false;
-  const int64_t width = int64_t{font.width} * length;
-  if (width > INT32_MAX) return false;
-  const Pen pen = start_pen(x, y, static_cast<int>(width), font.height, option, font, GR_TEXT_RIGHT);
-  const Box box{pen.x, pen.y, pen.x + width - 1, pen.y + font.height - 1};
+// replacing colours, not underlined, its box wholly inside the clip box - goes straight
+// to the cell runs, without the general set-up (measuring, layout, the painter of cut
+// cells). The pixels are those of the general path's straight case.
+bool plain_colors(int fg, int bg) {
+  return (fg & (GrCMODEMASK | GR_UNDERLINE_TEXT)) == GrWRITE && (bg & GrCMODEMASK) == GrWRITE;
+}
+
+// A string of `length` cells of this font fits the usual path, its width in int.
+bool plain_font(const Font& font, int length) {
+  return font.fixed && font.width > 0 && font.height > 0 && int64_t{font.width} * length <= INT32_MAX;
+}
+
+// The cells from the box's top-left corner (x, y); false, having drawn nothing, where
+// the box is not wholly inside the clip box.
+bool draw_plain_cells(const Font& font, const uint8_t* p, int length, int64_t x, int64_t y, int fg, int bg) {
+  const Box box{x, y, x + int64_t{font.width} * length - 1, y + font.height - 1};
   if (!box.inside(clip_box())) return false;
   CursorBracket bracket(to_coord(box.x1), to_coord(box.y1), to_coord(box.x2), to_coord(box.y2));
-  draw_upright_fixed(font, p, length, GR_BYTE_TEXT, static_cast<int>(pen.x), static_cast<int>(pen.y), fg, bg);
+  if (length > kRunGlyphs) {
+    draw_upright_fixed(font, p, length, GR_BYTE_TEXT, static_cast<int>(x), static_cast<int>(y), fg, bg);
+    return true;
+  }
+  // A string of one run, the usual, without the loop over runs.
+  const uint8_t* glyphs[kRunGlyphs];
+  FixedGlyphs(font).of_bytes(p, length, glyphs, false);
+  _GrDrawCharRun(static_cast<int>(x), static_cast<int>(y), font.width, font.height, glyphs, length, fg, bg);
   return true;
 }
 
-}  // namespace
+// The usual call of any options; false, having drawn nothing, where it does not apply.
+bool draw_plain(const uint8_t* p, int length, int x, int y, const TextOption& option) {
+  if (option.xmag != 1 || option.ymag != 1 || text_direction(option.direct) != GR_TEXT_RIGHT ||
+      char_type(option.chrtype) != GR_BYTE_TEXT || !plain_colors(option.fgcolor, option.bgcolor))
+    return false;
+  const Font& font = *font_or_default(option.font);
+  if (!plain_font(font, length)) return false;
+  const Pen pen = start_pen(x, y, font.width * length, font.height, option, font, GR_TEXT_RIGHT);
+  return draw_plain_cells(font, p, length, pen.x, pen.y, option.fgcolor, option.bgcolor);
+}
 
-void GrDrawString(const void* text, int length, int x, int y, const TextOption* option) {
-  if (option == nullptr || text == nullptr || length <= 0) return;
-  if (draw_plain(static_cast<const uint8_t*>(text), length, x, y, *option)) return;
+// Every other call, out of line: its frame and set-up are no part of the usual one's.
+[[gnu::noinline]] void draw_general(const void* text, int length, int x, int y, const TextOption* option) {
   int X, Y;
   if (!_GrGetTextSize(text, length, &X, &Y, option) || X == 0 || Y == 0) return;
   const Font& font = *font_or_default(option->font);
@@ -326,6 +343,13 @@ void GrDrawString(const void* text, int length, int x, int y, const TextOption* 
   }
 }
 
+}  // namespace
+
+void GrDrawString(const void* text, int length, int x, int y, const TextOption* option) {
+  if (option == nullptr || text == nullptr || length <= 0) return;
+  if (!draw_plain(static_cast<const uint8_t*>(text), length, x, y, *option)) draw_general(text, length, x, y, option);
+}
+
 void GrDrawChar(int ch, int x, int y, const TextOption* option) {
   uint8_t cell[2] = {static_cast<uint8_t>(ch & 0xFF), static_cast<uint8_t>(ch >> 8 & 0xFF)};
   GrDrawString(cell, 1, x, y, option);
@@ -338,5 +362,12 @@ void GrTextXY(int x, int y, const char* text, int fgcolor, int bgcolor) {
   if (option.font == nullptr) option.font = _GrGetDefaultFont();
   option.fgcolor = fgcolor;
   option.bgcolor = bgcolor;
-  GrDrawString(text, static_cast<int>(std::strlen(text)), x, y, &option);
+  const auto length = static_cast<int>(std::strlen(text));
+  if (length <= 0) return;
+  // Upright byte text from its top-left corner: only the colours and the font decide.
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  if (plain_colors(fgcolor, bgcolor) && plain_font(*option.font, length) &&
+      draw_plain_cells(*option.font, p, length, x, y, fgcolor, bgcolor))
+    return;
+  draw_general(text, length, x, y, &option);
 }

@@ -46,11 +46,32 @@ BEVEL_GATHER_CLONES void glyphs_of_bytes(intptr_t base, intptr_t first, intptr_t
 
 #undef BEVEL_KEEP
 
+// A font of every byte code (the built-in ones): a glyph for each code, so no mask but
+// that of the blank code, when there is one (else `blank` is 0x100, which no byte is).
+BEVEL_GATHER_CLONES void glyphs_of_all_bytes(intptr_t base, intptr_t size, intptr_t blank, const uint8_t* codes, int n,
+                                             const uint8_t** out) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint8_t* c = codes + i;
+    const Lanes code = {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+    const Lanes glyph = (base + code * size) & ~(((code ^ blank) - 1) >> (8 * sizeof(intptr_t) - 1));
+    std::memcpy(out + i, &glyph, sizeof glyph);
+  }
+  for (; i < n; ++i) {
+    const intptr_t code = codes[i];
+    out[i] = reinterpret_cast<const uint8_t*>((base + code * size) & ~(((code ^ blank) - 1) >> (8 * sizeof(intptr_t) - 1)));
+  }
+}
+
 }  // namespace
 
 void FixedGlyphs::of_bytes(const uint8_t* codes, int n, const uint8_t** out, bool spaces_blank) const {
   if (none) {
     for (int i = 0; i < n; ++i) out[i] = nullptr;
+    return;
+  }
+  if (first == 0 && span >= 0xFF) {
+    glyphs_of_all_bytes(reinterpret_cast<intptr_t>(bitmap), size, spaces_blank ? ' ' : 0x100, codes, n, out);
     return;
   }
   glyphs_of_bytes(reinterpret_cast<intptr_t>(bitmap), first, span, size, spaces_blank ? ' ' : 0x100,  // 0x100: none

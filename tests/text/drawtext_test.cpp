@@ -40,6 +40,22 @@ TEST_F(DrawText, UsualCasePaintsTheGlyphsInTheirBox) {
   EXPECT_EQ(paintedBounds(), (Bounds{10, 20, 18, 23}));
 }
 
+// A font of every byte code takes the glyph step without range tests: every code of
+// strings of every length to 64 and beyond, each cell in its place.
+TEST_F(DrawText, EveryByteCodeOfAWholeFont) {
+  HandFont whole{0, true, 2, texttest::everyByteGlyphs()};
+  opt.font = whole.get();
+  int next = 0;  // the lengths add up to more than 256: every code is drawn
+  for (const int length : {1, 7, 8, 45, 64, 65, 79}) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(next++ & 0xFF);
+    GrDrawString(text.data(), length, 3, 5, &opt);
+    for (int i = 0; i < length; ++i)
+      ASSERT_EQ(grab(3 + 8 * i, 5, 3 + 8 * i + 7, 6), texttest::everyBytePicture(static_cast<uint8_t>(text[i]), kFg, kBg))
+          << length << " codes, cell " << i;
+  }
+}
+
 TEST_F(DrawText, MagnifiedGlyphPixelsBecomeBlocks) {
   opt.xmag = 2, opt.ymag = 3;
   GrDrawString("CAB", 3, 30, 40, &opt);

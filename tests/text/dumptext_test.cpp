@@ -142,6 +142,34 @@ TEST_F(DumpText, OneUnchangedCellInAChangedRowStaysUnpainted) {
   }
 }
 
+// A font of every byte code: with a backup only the space is a blank cell, in rows
+// changed everywhere and in places.
+TEST_F(DumpText, EveryByteCodeOfAWholeFont) {
+  HandFont whole{0, true, 2, texttest::everyByteGlyphs()};
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += static_cast<char>(i);
+  constexpr int kCols = 64;
+  makeRegion(kCols, 256 / kCols, 0, 0, text, true);
+  region.font = whole.get();
+  auto cell = [this](int i) -> uint8_t& { return buffer[static_cast<size_t>(i / kCols * lineoffset + i % kCols)]; };
+  for (size_t i = 0; i < backup.size(); ++i) backup[i] = buffer[i] ^ 1;  // every cell changed
+  for (const bool everywhere : {true, false}) {
+    if (!everywhere) {
+      for (int i = 0; i < 256; i += 3) cell(i) = static_cast<uint8_t>(255 - i);
+      enterMode(7);
+    }
+    GrDumpTextRegion(&region);
+    for (int i = 0; i < 256; ++i) {
+      const int code = cell(i), x = i % kCols * 8, y = i / kCols * 2;
+      const bool painted = everywhere || i % 3 == 0;
+      const Picture expected = !painted ? Picture{8, 2, std::vector<int>(16, 7)}
+                               : code == ' ' ? Picture{8, 2, std::vector<int>(16, kBg)}
+                                             : texttest::everyBytePicture(code, kFg, kBg);
+      ASSERT_EQ(grab(x, y, x + 7, y + 1), expected) << (everywhere ? "whole rows" : "changed cells") << ", cell " << i;
+    }
+  }
+}
+
 TEST_F(DumpText, DumpCharStoresAndShowsOneCell) {
   makeRegion(4, 2, 0, 0, "!!!!!!!!", true);
   GrDumpTextRegion(&region);

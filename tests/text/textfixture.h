@@ -170,6 +170,32 @@ inline const std::vector<std::vector<std::string>>& abcGlyphs() {
   return g;
 }
 
+// A fixed 8 x 2 font of every byte code (as the built-in fonts are), each glyph
+// different: its rows are the bits of the code and of the code ^ 0x5A.
+inline uint8_t everyByteRow(int code, int row) { return static_cast<uint8_t>(row == 0 ? code : code ^ 0x5A); }
+inline const std::vector<std::vector<std::string>>& everyByteGlyphs() {
+  static const std::vector<std::vector<std::string>> g = [] {
+    std::vector<std::vector<std::string>> glyphs;
+    for (int code = 0; code < 256; ++code) {
+      std::vector<std::string> rows;
+      for (int r = 0; r < 2; ++r) {
+        std::string row;
+        for (int c = 0; c < 8; ++c) row += (everyByteRow(code, r) & (0x80 >> c)) != 0 ? '#' : '.';
+        rows.push_back(row);
+      }
+      glyphs.push_back(rows);
+    }
+    return glyphs;
+  }();
+  return g;
+}
+inline Picture everyBytePicture(int code, int fg, int bg) {
+  Picture p{8, 2, {}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 8; ++c) p.px.push_back((everyByteRow(code, r) & (0x80 >> c)) != 0 ? fg : bg);
+  return p;
+}
+
 inline TextOption optionFor(Font* font, int fg, int bg) {
   TextOption o{};
   o.font = font;
