@@ -11,22 +11,27 @@ LabelCorner centre_label(const String& label, int length, const String& family, 
   const int cell_height = y2 - y1;
   const int room_w = x2 - x1 + 1;
   const int room_h = y2 - y1 + 1;
-  if (bevel::toolkit::choose_font(cell_width, cell_height, family, option, failure)) {
-    // Each retry asks for a cell lower than the font last found, so the loop ends
-    // after at most as many tries as the family has sizes.
+  const bool found = bevel::toolkit::choose_font(cell_width, cell_height, family, option, failure);
+  if (found) {
+    // Each retry asks for a cell lower than the font last found and must find a lower
+    // font, so the loop ends after at most as many tries as the family has sizes.
     while (GrStringWidth(label.c_str(), length, &option) > room_w ||
            GrStringHeight(label.c_str(), length, &option) > room_h) {
       TextOption smaller = option;
       const int below = GrFontHeight(&option) - 1;
       if (below < 1 || GrFindBestFont(cell_width, below, 0, family.c_str(), &smaller) == nullptr) break;
+      const int was = GrFontHeight(&option);
       option = smaller;
+      // A font file may be taller than its directory entry says: a retry that finds
+      // no lower font would find the same one again, for ever.
+      if (GrFontHeight(&option) >= was) break;
     }
   }
   option.fgcolor = fg;
   option.bgcolor = bg;
   const int w = GrStringWidth(label.c_str(), length, &option);
   const int h = GrStringHeight(label.c_str(), length, &option);
-  return LabelCorner{x1 + (x2 - x1 - w) / 2, y1 + (y2 - y1 - h) / 2};
+  return LabelCorner{x1 + (x2 - x1 - w) / 2, y1 + (y2 - y1 - h) / 2, found};
 }
 
 void draw_label_inside(const String& label, int length, int x, int y, const TextOption& option, int x1, int y1,

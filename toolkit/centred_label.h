@@ -6,6 +6,7 @@
 
 struct LabelCorner {
   int x, y;
+  bool font_found;  // false: no font of the family fitted (the failure was shown)
 };
 
 // Fills `option` with the best font of `family` for one character cell of the

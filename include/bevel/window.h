@@ -149,7 +149,7 @@ class Box : public Graphic {
 std::ostream& operator<<(std::ostream& os, const Box& b);
 
 /// The strip across the top of a window with its centred title. The owner places it
-/// with locate before drawing it; every locate repeats the font lookup.
+/// with locate before drawing it; every locate gives the layout of a full font lookup.
 class Title_Bar : public Box {
  public:
   /// A bar titled `title` in a font of the family pattern `family` (both copied).
@@ -162,7 +162,11 @@ class Title_Bar : public Box {
   /// Lays the bar out inside the top edge of the window rectangle (x1, y1)-(x2, y2);
   /// y2 is not used: the bar is MaxY / 30 high whatever the window's height. When no
   /// font of the family fits, the message line says "Null returned from GrFind 0" and
-  /// waits for a key; with no font directory at all the run ends with one line.
+  /// waits for a key; with no font directory at all the run ends with one line. A
+  /// locate whose inputs (the rectangle, the title, the family, the scheme's title
+  /// colours and the font path) are those of the last one whose lookup found a font
+  /// gives that layout again without repeating the search: the directory is read once
+  /// for the run and the fonts it names stay loaded, so the search would find the same.
   void locate(int x1, int y1, int x2, int y2);
 
   int text_x;         ///< the title's top-left pixel, x
@@ -171,6 +175,17 @@ class Title_Bar : public Box {
   int title_len;      ///< its length in characters
   String family;      ///< the family pattern of its font
   TextOption option;  ///< the title's font and colours
+
+ private:
+  // The last layout whose lookup found a font, and what it was made from.
+  struct Layout {
+    bool valid = false;
+    int xx1 = 0, yy1 = 0, xx2 = 0, yy2 = 0, fg = 0, bg = 0, title_len = 0;
+    String title, family, font_path;
+    TextOption option{};
+    int text_x = 0, text_y = 0;
+  };
+  Layout laid_out_;
 };
 
 /// A flat-framed rectangle with a title bar, drawn on a freshly cleared screen. The

@@ -160,18 +160,20 @@ void combine_rect(const GrFrame& f, uint8_t* row, int w, int h, Word pattern, Fi
 constexpr size_t kBlock = 64;
 constexpr size_t kSmallFrame = 768 * 1024;
 
-// `rows` rows `pitch` apart, each the `bytes` (at least one block) of `image`.
+// `rows` rows `pitch` apart, each the `bytes` (at least one block) of `image`: a
+// first block where the row starts inside one, then whole blocks, then a last block
+// where the row ends inside one (a row of whole blocks on a boundary, as the
+// screen's rows are, is stored once a byte).
 BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const uint8_t* image, size_t bytes) {
   // (Measured: the string copy, even of long rows, runs 1.1-1.2 x slower than this.)
   for (int r = 0; r < rows; ++r, row += pitch) {
-    std::memcpy(row, image, kBlock);
     const size_t head = (kBlock - reinterpret_cast<uintptr_t>(row) % kBlock) % kBlock;
-    const size_t from = head == 0 ? kBlock : head;
-    auto* to = static_cast<uint8_t*>(__builtin_assume_aligned(row + from, kBlock));
-    const uint8_t* in = image + from;  // (on a boundary too where the pitch is whole blocks)
-    const size_t whole = bytes >= from ? (bytes - from) / kBlock * kBlock : 0;
+    if (head != 0) std::memcpy(row, image, kBlock);
+    auto* to = static_cast<uint8_t*>(__builtin_assume_aligned(row + head, kBlock));
+    const uint8_t* in = image + head;  // (on a boundary too where the pitch is whole blocks)
+    const size_t whole = (bytes - head) / kBlock * kBlock;
     for (size_t k = 0; k < whole; k += kBlock) std::memcpy(to + k, in + k, kBlock);
-    std::memcpy(row + bytes - kBlock, image + bytes - kBlock, kBlock);
+    if (head + whole != bytes) std::memcpy(row + bytes - kBlock, image + bytes - kBlock, kBlock);
   }
 }
 
@@ -179,7 +181,7 @@ BEVEL_SPAN_CLONES void copy_rows(uint8_t* row, intptr_t pitch, int rows, const u
 // 32-byte stores, the last store running on over the next span (painted after it)
 // or, for the last span, into the picture's spare bytes (kSpare).
 constexpr size_t kSpare = 32;
-void paint_picture(uint8_t* image, const GrFrame& f, const Span* spans, int count) {
+BEVEL_SPAN_CLONES void paint_picture(uint8_t* image, const GrFrame& f, const Span* spans, int count) {
   using Stripe = Word __attribute__((vector_size(32)));
   size_t at = 0;
   for (int i = 0; i < count; ++i) {

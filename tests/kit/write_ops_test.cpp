@@ -152,6 +152,47 @@ TEST_P(FastPaths, SpanRowsMatchThePixelReference) {
   }
 }
 
+// Rows of spans where the rows start on a 64-byte boundary or a few bytes past one
+// and end on one or a few bytes short of or past one, in a frame on a boundary with a
+// pitch of whole blocks (the screen's frames): every byte of each row is written, and
+// none beyond it.
+TEST_P(FastPaths, SpanRowsOnAndOffBlockBoundaries) {
+  const int bpp = GetParam();
+  const uint32_t mask = bpp == 1 ? 0xFF : 0x7FFF;
+  const int w = 512 / bpp, h = 4, pitch = 512;
+  std::vector<uint8_t> store(static_cast<size_t>(pitch) * h + 64);
+  const size_t shift = (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64;
+  struct Case {
+    int x, width;  // pixels
+  };
+  const int blocks = 64 / bpp;
+  const Case cases[] = {{0, blocks},         {0, 3 * blocks},     {0, 3 * blocks - 1}, {0, 3 * blocks + 1},
+                        {0, w},              {1, 3 * blocks - 1}, {1, 3 * blocks},     {5, 2 * blocks - 5},
+                        {blocks, 2 * blocks}, {blocks - 1, blocks + 1}, {3, w - 3}};
+  for (const auto path : {bevel::kit::FillPath::best, bevel::kit::FillPath::portable}) {
+    for (const Case& c : cases) {
+      std::vector<uint8_t> b(static_cast<size_t>(pitch) * h);
+      for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
+      uint8_t* data = store.data() + shift;
+      std::copy(b.begin(), b.end(), data);
+      GrFrame fa{data, w, h, pitch, bpp}, fb{b.data(), w, h, pitch, bpp};
+      const int first = c.width / 3;
+      const bevel::kit::Span spans[] = {{first, bevel::kit::paint_of(0x1234 & static_cast<int>(mask), mask)},
+                                        {c.width - first - 1, bevel::kit::paint_of(0x0F0F & static_cast<int>(mask), mask)},
+                                        {1, bevel::kit::paint_of(0x2A & static_cast<int>(mask), mask)}};
+      bevel::kit::fill_span_rows(fa, c.x, 1, 3, spans, 3, path);
+      int at = c.x;
+      for (const auto& span : spans) {
+        bevel::kit::fill_rect_by_pixel(fb, at, 1, span.width, 3, span.paint);
+        at += span.width;
+      }
+      EXPECT_TRUE(std::equal(b.begin(), b.end(), data))
+          << (path == bevel::kit::FillPath::best ? "best" : "portable") << " path, " << c.width << " pixels from "
+          << c.x;
+    }
+  }
+}
+
 TEST_P(FastPaths, GlyphMatchesThePixelReference) {
   const int bpp = GetParam();
   GrSetMode(bpp == 1 ? 6 : 9);  // the painter takes the pixel mask from the mode

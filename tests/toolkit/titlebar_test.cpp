@@ -1,5 +1,8 @@
 #include "tests/toolkit/widget_fixture.h"
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 using widgettest::WidgetTest;
@@ -85,6 +88,80 @@ TEST_F(TitleBarTest, SchemeChangeReachesTheTextButNotTheBarColour) {
   bar.locate(0, 0, 100, 0);
   EXPECT_EQ(bar.color, built);
   EXPECT_EQ(bar.option.bgcolor, widgettest::colour(4));
+}
+
+// A redraw lays the bar out as a full lookup would: a new rectangle asks for a new
+// cell, and a bar for which no font fits any more reports that at every locate and
+// keeps its last font, until a font fits again.
+TEST_F(TitleBarTest, RepeatedLocatesFollowTheRectangle) {
+  Title_Bar bar("Test Window", "p28x15");
+  bar.locate(159, 119, 477, 357);
+  ASSERT_EQ(bar.option.font, pc8x8());
+  bar.option.fgcolor = 0, bar.option.xmag = 3, bar.text_x = -1;  // a locate fills them again
+  bar.locate(159, 119, 477, 357);
+  EXPECT_EQ(bar.option.font, pc8x8());
+  EXPECT_EQ(bar.option.fgcolor, Wcp.char_act_title);
+  EXPECT_EQ(bar.option.xmag, 1);
+  EXPECT_EQ(bar.text_x, (316 - 88) / 2 + 160);
+
+  bar.locate(159, 119, 488, 357);  // a cell of 29 x 15: the 8 x 16 font
+  EXPECT_EQ(bar.option.font, GrLoadFont("@:pc8x16.fnt"));
+  EXPECT_EQ(bar.text_y, (15 - 16) / 2 + 120);
+  bar.locate(159 + 5, 119 + 7, 477 + 5, 357);  // the same cell elsewhere: moved, same font
+  EXPECT_EQ(bar.option.font, pc8x8());
+  EXPECT_EQ(bar.text_x, (316 - 88) / 2 + 165);
+  EXPECT_EQ(bar.text_y, (15 - 8) / 2 + 127);
+
+  for (int i = 0; i < 2; ++i) {  // a cell of 27 x 15: nothing fits
+    ASSERT_TRUE(GrQueueKey(' '));
+    bar.locate(159, 119, 466, 357);
+    EXPECT_EQ(kbhit(), 0) << "locate " << i << " reported the failure and waited";
+    EXPECT_EQ(bar.option.font, pc8x8()) << "the last font stays";
+  }
+  bar.locate(159, 119, 488, 357);
+  EXPECT_EQ(bar.option.font, GrLoadFont("@:pc8x16.fnt"));
+}
+
+// The font path is part of what a layout is made from: the same directory entry in
+// another folder is another font file.
+TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
+  namespace fs = std::filesystem;
+  const std::string root = "/tmp/bevel-title-path-" + std::to_string(getpid());
+  const std::string first = root + "/a/", second = root + "/b/";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  fs::copy_file(BEVEL_BUILD_DATA_DIR "/times14.fnt", first + "t.fnt");
+  fs::copy_file(BEVEL_BUILD_DATA_DIR "/times20.fnt", second + "t.fnt");
+  std::vector<uint8_t> dir;
+  widgettest::put32(dir, GR_FONTDIR_MAGIC);
+  widgettest::put32(dir, 1);
+  for (int v : {0, 14, 32, 126, 0, 0, 11, 1}) widgettest::put16(dir, v);  // proportional, 14 high
+  widgettest::put_name(dir, "t.fnt");
+  widgettest::put_name(dir, "tfam");
+  FILE* file = std::fopen((first + "fonts.dir").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(dir.data(), 1, dir.size(), file);
+  std::fclose(file);
+  const std::string widgets = GrGetFontPath();
+  _GrUnloadFontDB();
+  GrSetFontPath(first.c_str());
+
+  Title_Bar bar("Path", "tfam");
+  bar.locate(159, 119, 477, 357);
+  ASSERT_NE(bar.option.font, nullptr);
+  EXPECT_EQ(bar.option.font->height, 14);
+  GrSetFontPath(second.c_str());  // the directory stays read; the entry's file is now b/t.fnt
+  bar.locate(159, 119, 477, 357);
+  ASSERT_NE(bar.option.font, nullptr);
+  EXPECT_EQ(bar.option.font->height, 20);
+  EXPECT_EQ(bar.text_y, (15 - 20) / 2 + 120);
+  GrSetFontPath(first.c_str());
+  bar.locate(159, 119, 477, 357);
+  EXPECT_EQ(bar.option.font->height, 14);
+
+  _GrUnloadFontDB();
+  GrSetFontPath(widgets.c_str());
+  fs::remove_all(root);
 }
 
 }  // namespace
