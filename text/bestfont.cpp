@@ -114,6 +114,7 @@ void _GrUnloadFontDB() {
   std::vector<FontDirEntry>().swap(fontDB);
   DBsize = 0;
   loaded = false;
+  _GrNextFontGeneration();
 }
 
 int match_aux(const char* alternative, const char* family) {

@@ -171,4 +171,5 @@ void GrUnloadFont(Font* font) {
   if (font == nullptr || font->builtin) return;
   _GrRemoveFromResList(font);
   free_font(font);
+  _GrNextFontGeneration();
 }

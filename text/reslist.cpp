@@ -12,6 +12,7 @@ struct ResEntry {
 };
 
 ResEntry* res_list = nullptr;
+unsigned font_generation = 0;
 
 }  // namespace
 
@@ -45,3 +46,7 @@ void _GrRemoveFromResList(Font* font) {
     }
   }
 }
+
+unsigned _GrFontGeneration() { return font_generation; }
+
+void _GrNextFontGeneration() { ++font_generation; }

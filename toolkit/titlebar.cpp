@@ -2,6 +2,7 @@
 #include "toolkit/textdefaults.h"
 #include "toolkit/title_bar_layout.h"
 #include "bevel/window.h"
+#include "bevel/detail/text.h"
 
 // The rectangle keeps Box's default until the owner calls locate.
 Title_Bar::Title_Bar(const char* title, const char* family)
@@ -24,7 +25,8 @@ void Title_Bar::locate(int x1, int y1, int x2, int /*y2*/) {
   const int fg = Wcp.char_act_title, bg = Wcp.active_title_bar;
   Layout& l = laid_out_;
   if (l.valid && l.xx1 == xx1 && l.yy1 == yy1 && l.xx2 == xx2 && l.yy2 == yy2 && l.fg == fg && l.bg == bg &&
-      l.title_len == title_len && l.title == title && l.family == family && l.font_path == GrGetFontPath()) {
+      l.title_len == title_len && l.title == title && l.family == family && l.font_path == GrGetFontPath() &&
+      l.font_generation == _GrFontGeneration()) {
     // The search would find the same font and the title measure the same: a redraw
     // does not look the font up again. (The option is given back whole, as a lookup
     // fills it afresh.)
@@ -43,6 +45,7 @@ void Title_Bar::locate(int x1, int y1, int x2, int /*y2*/) {
     l.xx1 = xx1, l.yy1 = yy1, l.xx2 = xx2, l.yy2 = yy2, l.fg = fg, l.bg = bg, l.title_len = title_len;
     l.title = title, l.family = family;
     l.font_path = GrGetFontPath();  // (after the lookup: a first one may have set it)
+    l.font_generation = _GrFontGeneration();
     l.option = option;
     l.text_x = text_x, l.text_y = text_y;
   }

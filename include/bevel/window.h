@@ -165,8 +165,8 @@ class Title_Bar : public Box {
   /// waits for a key; with no font directory at all the run ends with one line. A
   /// locate whose inputs (the rectangle, the title, the family, the scheme's title
   /// colours and the font path) are those of the last one whose lookup found a font
-  /// gives that layout again without repeating the search: the directory is read once
-  /// for the run and the fonts it names stay loaded, so the search would find the same.
+  /// gives that layout again without repeating the search, as long as no font has been
+  /// released and the directory not forgotten since: the search would find the same.
   void locate(int x1, int y1, int x2, int y2);
 
   int text_x;         ///< the title's top-left pixel, x
@@ -181,6 +181,7 @@ class Title_Bar : public Box {
   struct Layout {
     bool valid = false;
     int xx1 = 0, yy1 = 0, xx2 = 0, yy2 = 0, fg = 0, bg = 0, title_len = 0;
+    unsigned font_generation = 0;
     String title, family, font_path;
     TextOption option{};
     int text_x = 0, text_y = 0;

@@ -122,26 +122,32 @@ TEST_F(TitleBarTest, RepeatedLocatesFollowTheRectangle) {
   EXPECT_EQ(bar.option.font, GrLoadFont("@:pc8x16.fnt"));
 }
 
-// The font path is part of what a layout is made from: the same directory entry in
-// another folder is another font file.
-TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
+// A folder holding "t.fnt" (a copy of `file`) and a font directory naming it as the
+// proportional family "tfam", 14 pixels high.
+void write_font_folder(const std::string& folder, const char* file) {
   namespace fs = std::filesystem;
-  const std::string root = "/tmp/bevel-title-path-" + std::to_string(getpid());
-  const std::string first = root + "/a/", second = root + "/b/";
-  fs::create_directories(first);
-  fs::create_directories(second);
-  fs::copy_file(BEVEL_BUILD_DATA_DIR "/times14.fnt", first + "t.fnt");
-  fs::copy_file(BEVEL_BUILD_DATA_DIR "/times20.fnt", second + "t.fnt");
+  fs::create_directories(folder);
+  fs::copy_file(std::string(BEVEL_BUILD_DATA_DIR "/") + file, folder + "t.fnt");
   std::vector<uint8_t> dir;
   widgettest::put32(dir, GR_FONTDIR_MAGIC);
   widgettest::put32(dir, 1);
   for (int v : {0, 14, 32, 126, 0, 0, 11, 1}) widgettest::put16(dir, v);  // proportional, 14 high
   widgettest::put_name(dir, "t.fnt");
   widgettest::put_name(dir, "tfam");
-  FILE* file = std::fopen((first + "fonts.dir").c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(dir.data(), 1, dir.size(), file);
-  std::fclose(file);
+  FILE* out = std::fopen((folder + "fonts.dir").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(dir.data(), 1, dir.size(), out);
+  std::fclose(out);
+}
+
+// The font path is part of what a layout is made from: the same directory entry in
+// another folder is another font file.
+TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
+  namespace fs = std::filesystem;
+  const std::string root = "/tmp/bevel-title-path-" + std::to_string(getpid());
+  const std::string first = root + "/a/", second = root + "/b/";
+  write_font_folder(first, "times14.fnt");
+  write_font_folder(second, "times20.fnt");
   const std::string widgets = GrGetFontPath();
   _GrUnloadFontDB();
   GrSetFontPath(first.c_str());
@@ -162,6 +168,31 @@ TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
   _GrUnloadFontDB();
   GrSetFontPath(widgets.c_str());
   fs::remove_all(root);
+}
+
+// A program may release the title's font between redraws: the next layout searches
+// again and loads it afresh rather than handing back the released one.
+TEST_F(TitleBarTest, AReleasedFontIsSearchedAgain) {
+  const std::string folder = "/tmp/bevel-title-released-" + std::to_string(getpid()) + "/";
+  write_font_folder(folder, "times14.fnt");
+  const std::string widgets = GrGetFontPath();
+  _GrUnloadFontDB();
+  GrSetFontPath(folder.c_str());
+
+  Title_Bar bar("Gone", "tfam");
+  bar.locate(159, 119, 477, 357);
+  ASSERT_NE(bar.option.font, nullptr);
+  ASSERT_EQ(_GrLookupInResList((folder + "t.fnt").c_str()), bar.option.font);
+  GrUnloadFont(bar.option.font);
+  ASSERT_EQ(_GrLookupInResList((folder + "t.fnt").c_str()), nullptr);
+  bar.locate(159, 119, 477, 357);
+  EXPECT_NE(_GrLookupInResList((folder + "t.fnt").c_str()), nullptr) << "the search loaded the font again";
+  EXPECT_EQ(bar.option.font, _GrLookupInResList((folder + "t.fnt").c_str()));
+  bar.cdraw();  // draws with the font now loaded
+
+  _GrUnloadFontDB();
+  GrSetFontPath(widgets.c_str());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

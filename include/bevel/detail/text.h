@@ -26,6 +26,11 @@ char* _GrGetFname(const char* name, char* fontpath, const char* envvar, const ch
 bool _GrAddToResList(const char* name, Font* font);
 Font* _GrLookupInResList(const char* name);
 void _GrRemoveFromResList(Font* font);
+// Counts the fonts released (GrUnloadFont) and the directories forgotten
+// (_GrUnloadFontDB) so far in the run. Whoever keeps a font a search gave it may
+// keep using it while the count is what it was when the search ran.
+unsigned _GrFontGeneration();
+void _GrNextFontGeneration();
 
 // Runtime services of the font layer.
 int _GrFileOpen(const char* name);  // read-only, binary, regular files only; -1 on failure
