@@ -31,6 +31,9 @@ GOALS = collections.OrderedDict([
     ("whole-screen fill", (0.9, 1.0, "memset of the frame")),
     ("100x100 fill", (0.9, 1.0, "memset of its 100 rows")),
     ("40-glyph string", (0.9, None, "memset of its 14 rows of 320 pixels")),
+    # The painter alone, below the text layer: it has to be faster than memset of the
+    # string's rows for the whole string, with the text layer's steps, to reach 0.9 x.
+    ("40-glyph string's painting", (1.0, None, "memset of the string's 14 rows of 320 pixels")),
     ("80x30 text region", (0.9, None, "memset of its 420 rows of 640 pixels")),
     ("window redraw", (0.8, None, "memset of the frame")),
     ("present sdl window surface", (0.8, None, "memcpy of the 32-bit picture")),
