@@ -554,9 +554,10 @@ BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(const uint8_t* const* g) {
 
 // N groups of eight cells side by side, their rows painted together: each row's N
 // stores are independent of one another, so the machine overlaps one group's loads
-// and permutes with the other's masks and stores. Two groups a step paint a byte
-// frame's 40-glyph string about a fifth faster than one (measured); three or more are
-// no faster again.
+// and permutes with the other's masks and stores. In a byte frame two groups a step
+// paint a 40-glyph string 5-20 % faster than one (measured); three or more are no
+// faster again, and in a 16-bit frame (two stores a group's row already) two were
+// slower.
 template <int bpp, int H, int N>
 BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
                                                      const __m512i* bits, const __m512i& fg, const __m512i& bg) {
@@ -595,13 +596,10 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
   __m512i bits[8];
   for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
   int i = 0;
-  for (; i + 16 <= count; i += 16, line += 128 * bpp) {
-    bitshuffle_groups<bpp, H, 2>(line, pitch, glyphs + i, bits, fg, bg);
+  if constexpr (bpp == 1) {
+    for (; i + 16 <= count; i += 16, line += 128) bitshuffle_groups<bpp, H, 2>(line, pitch, glyphs + i, bits, fg, bg);
   }
-  if (i + 8 <= count) {
-    bitshuffle_groups<bpp, H, 1>(line, pitch, glyphs + i, bits, fg, bg);
-    i += 8, line += 64 * bpp;
-  }
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) bitshuffle_groups<bpp, H, 1>(line, pitch, glyphs + i, bits, fg, bg);
   if (i == count) return;
   if constexpr (bpp == 1) {
     opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
