@@ -31,6 +31,9 @@ GOALS = collections.OrderedDict([
     ("whole-screen fill", (0.9, 1.0, "memset of the frame")),
     ("100x100 fill", (0.9, 1.0, "memset of its 100 rows")),
     ("40-glyph string", (0.9, None, "memset of its 14 rows of 320 pixels")),
+    # The painter alone, below the text layer: it has to be faster than memset of the
+    # string's rows for the whole string, with the text layer's steps, to reach 0.9 x.
+    ("40-glyph string's painting", (1.0, None, "memset of the string's 14 rows of 320 pixels")),
     ("80x30 text region", (0.9, None, "memset of its 420 rows of 640 pixels")),
     ("window redraw", (0.8, None, "memset of the frame")),
     ("present sdl window surface", (0.8, None, "memcpy of the 32-bit picture")),
@@ -39,13 +42,19 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "the painter is two thirds of a string's time and runs at 0.86-0.97 x memset of the "
-                       "string's rows by itself (the 1-bit layout: eight glyphs gathered, a bit shuffle to the "
-                       "64-pixel mask and a blend before each 64-byte store, where memset stores a register); "
-                       "the other third is the text layer's and the kit's entry, a chain of small steps (the "
-                       "glyph pointers 8 %, GrDrawString 7 %, the run loop 4 %, the frame check 4 %, the "
-                       "painter's choice of loop 5 %, strlen and the clip box 2 %: 25-30 ns, half of memset of "
-                       "the 14 rows of 320 pixels), so 0.9 x would need a painter faster than memset",
+    "40-glyph string": "the painter alone (the row below) runs at 0.94-1.19 x memset of the string's rows in "
+                       "byte frames and 0.91-1.08 x in the 16-bit one; the rest of a string's time, 20-25 ns, is "
+                       "the text layer's and the kit's entry, a chain of small steps (the glyph pointers, "
+                       "GrDrawString, the run loop, the frame check, the painter's choice of loop, strlen and the "
+                       "clip box), about half of memset of the 14 rows of 320 pixels, so 0.9 x would need a "
+                       "painter some 1.8 x as fast as memset",
+    "40-glyph string's painting": "a bit shuffle (64 glyph bits to a 64-pixel mask) and a blend before each "
+                                  "64-byte store, and a share of the glyphs' loads, inserts and permutes: about "
+                                  "2.6 vector operations a store where memset has none, so the painter is bound "
+                                  "by the vector units (taken apart: the stores alone 19-20 ns, with the blend 21, "
+                                  "with the bit shuffle 24-25, with the glyphs' gathering 37-39 ns, memset 47-48); "
+                                  "in the 16-bit frame two stores a mask, every one across two cache lines at this "
+                                  "string's place",
     "80x30 text region": "the string's painting (about 70 %), plus finding the changed cells and copying them "
                          "to the backup (12 %), the glyph pointers (7 %) and the rows' comparison (3 %); at "
                          "640 x 480 the region's rows are the frame's whole rows and the limit is one memset "

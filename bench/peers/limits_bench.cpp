@@ -267,9 +267,8 @@ void text_cases(std::vector<Case>& cases, const Shape& s) {
       });
 }
 
-// The glyph painter's portable loops beside this machine's fastest path, on the
-// string's 40 cells of 8 x 14 (the painting alone, below the text layer).
-void portable_text_cases(std::vector<Case>& cases, const Shape& s) {
+// The string's 40 cells of 8 x 14, as glyph bits for the painter alone.
+const std::array<const uint8_t*, 40>& string_glyphs() {
   static const auto glyphs = [] {
     static std::array<uint8_t, 40 * 14> bits{};
     for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 151 + 17);
@@ -277,13 +276,33 @@ void portable_text_cases(std::vector<Case>& cases, const Shape& s) {
     for (size_t i = 0; i < g.size(); ++i) g[i] = bits.data() + 14 * i;
     return g;
   }();
+  return glyphs;
+}
+
+// The glyph painter alone (below the text layer) on the string's cells, beside
+// memset of the same rows: the painter has to be faster than that for the whole
+// string, with the text layer's own steps, to come near it.
+void painter_cases(std::vector<Case>& cases, const Shape& s) {
+  const int fg = text_fg(s), bg = text_bg(s);
+  auto ready = [s] { return in_mode(s); };
+  add(cases, "40-glyph string's painting", s, "bevel draw_glyph_run 8x14", 40, "glyph", ready, [fg, bg] {
+    kit::draw_glyph_run(frame(), kLineX, kLineY, 8, 14, string_glyphs().data(), 40, fg, bg, kit::screen().pixel_mask);
+  });
+  add(cases, "40-glyph string's painting", s, "limit memset of its cells' rows", 40, "glyph", ready,
+      [bg_byte = bg & 0xFF] { memset_block(kLineX, kLineY, 40 * 8, 14, bg_byte); });
+}
+
+// The glyph painter's portable loops beside this machine's fastest path, on the
+// string's 40 cells of 8 x 14 (the painting alone, below the text layer).
+void portable_text_cases(std::vector<Case>& cases, const Shape& s) {
   const int fg = text_fg(s), bg = text_bg(s);
   auto ready = [s] { return in_mode(s); };
   for (const auto path : {kit::GlyphPath::portable, kit::GlyphPath::best}) {
     add(cases, "portable text", s,
         path == kit::GlyphPath::portable ? "bevel portable loops" : "limit this machine's fastest path", 40, "glyph",
         ready, [path, fg, bg] {
-          kit::draw_glyph_run(frame(), kLineX, kLineY, 8, 14, glyphs.data(), 40, fg, bg, kit::screen().pixel_mask, path);
+          kit::draw_glyph_run(frame(), kLineX, kLineY, 8, 14, string_glyphs().data(), 40, fg, bg,
+                              kit::screen().pixel_mask, path);
         });
   }
 }
@@ -579,6 +598,7 @@ std::vector<Case> limit_cases() {
       if (colors == 32768) portable_fill_cases(cases, s);
       if (colors == 16 || colors == 256) portable_present_cases(cases, s);
       text_cases(cases, s);
+      painter_cases(cases, s);
       if (colors >= 256) portable_text_cases(cases, s);
       redraw_cases(cases, s);
       present_cases(cases, s);

@@ -521,25 +521,72 @@ BEVEL_BITSHUFFLE inline __m512i row_bits(int k) {
   return _mm512_set1_epi64(q);
 }
 
+// One row of eight cells from its 64-pixel mask.
+template <int bpp>
+BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_row(uint8_t* row, __mmask64 set, const __m512i& fg, const __m512i& bg) {
+  if constexpr (bpp == 1) {
+    _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
+  } else {
+    _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
+    _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+  }
+}
+
 // Rows k0..7 of the eight cells' eight-row words `rows`, from frame row `row`.
 template <int bpp>
 BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m512i rows, int k0, const __m512i* bits,
                                               __m512i fg, __m512i bg) {
   for (int k = k0; k < 8; ++k, row += pitch) {
-    const __mmask64 set = _mm512_bitshuffle_epi64_mask(rows, bits[k]);
-    if constexpr (bpp == 1) {
-      _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
-    } else {
-      _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
-      _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
+    bitshuffle_row<bpp>(row, _mm512_bitshuffle_epi64_mask(rows, bits[k]), fg, bg);
+  }
+}
+
+// Four glyphs of H rows (8 to 16) in the four 16-byte lanes, each read in one load of
+// its H bytes (the load masked to them, so nothing past the glyph is touched).
+template <int H>
+BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(const uint8_t* const* g) {
+  constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
+  __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
+  return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
+}
+
+// N groups of eight cells side by side, their rows painted together: each row's N
+// stores are independent of one another, so the machine overlaps one group's loads
+// and permutes with the other's masks and stores. In a byte frame two groups a step
+// paint a 40-glyph string 5-20 % faster than one (measured); three or more are no
+// faster again, and in a 16-bit frame (two stores a group's row already) two were
+// slower.
+template <int bpp, int H, int N>
+BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+                                                     const __m512i* bits, const __m512i& fg, const __m512i& bg) {
+  const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  __m512i a[N], b[N], words[N];
+  for (int n = 0; n < N; ++n) {
+    a[n] = four_glyphs<H>(glyphs + 8 * n);
+    b[n] = four_glyphs<H>(glyphs + 8 * n + 4);
+    words[n] = _mm512_permutex2var_epi64(a[n], first_words, b[n]);
+  }
+  uint8_t* row = line;
+  for (int k = 0; k < 8; ++k, row += pitch) {
+    for (int n = 0; n < N; ++n) {
+      bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+    }
+  }
+  if constexpr (H > 8) {
+    for (int n = 0; n < N; ++n) words[n] = _mm512_permutex2var_epi64(a[n], second_words, b[n]);
+    for (int k = 0; k < H - 8; ++k, row += pitch) {
+      for (int n = 0; n < N; ++n) {
+        bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+      }
     }
   }
 }
 
-// The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: each
-// glyph read in one load of its H bytes (the load masked to them, so nothing past the
-// glyph is touched), the eight glyphs' words sorted into the two groups of rows by
-// two permutes.
+// The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: the
+// eight glyphs' words of a group sorted into its two groups of rows by two permutes.
 template <int bpp, int H>
 BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
                                                   int count, uint64_t fg_word, uint64_t bg_word) {
@@ -548,42 +595,11 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
   for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
-  const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
-  const auto four = [&](const uint8_t* const* g) BEVEL_BITSHUFFLE {
-    __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
-    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
-    v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
-    return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
-  };
   int i = 0;
-  for (; i + 8 <= count; i += 8, line += 64 * bpp) {
-    const __m512i a = four(glyphs + i), b = four(glyphs + i + 4);
-    const __m512i top = _mm512_permutex2var_epi64(a, first_words, b);
-    uint8_t* row = line;
-    for (int k = 0; k < 8; ++k, row += pitch) {
-      const __mmask64 set = _mm512_bitshuffle_epi64_mask(top, bits[k]);
-      if constexpr (bpp == 1) {
-        _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
-      } else {
-        _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
-        _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
-      }
-    }
-    if constexpr (H > 8) {
-      const __m512i low = _mm512_permutex2var_epi64(a, second_words, b);
-      for (int k = 0; k < H - 8; ++k, row += pitch) {
-        const __mmask64 set = _mm512_bitshuffle_epi64_mask(low, bits[k]);
-        if constexpr (bpp == 1) {
-          _mm512_storeu_si512(row, _mm512_mask_blend_epi8(set, bg, fg));
-        } else {
-          _mm512_storeu_si512(row, _mm512_mask_blend_epi16(static_cast<__mmask32>(set), bg, fg));
-          _mm512_storeu_si512(row + 64, _mm512_mask_blend_epi16(static_cast<__mmask32>(set >> 32), bg, fg));
-        }
-      }
-    }
+  if constexpr (bpp == 1) {
+    for (; i + 16 <= count; i += 16, line += 128) bitshuffle_groups<bpp, H, 2>(line, pitch, glyphs + i, bits, fg, bg);
   }
+  for (; i + 8 <= count; i += 8, line += 64 * bpp) bitshuffle_groups<bpp, H, 1>(line, pitch, glyphs + i, bits, fg, bg);
   if (i == count) return;
   if constexpr (bpp == 1) {
     opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
