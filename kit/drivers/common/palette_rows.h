@@ -323,25 +323,33 @@ inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n
 // no part of a pixel), so several make one index into a table of converted pixels,
 // made from the palette's first cells for the rows at hand: eight pixels a look-up in
 // the 2-colour mode, two in the 16-colour mode, instead of one a look-up.
-// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen 16-colour pixels a
-// step instead: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
+// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen pixels a step instead,
+// in either mode: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
+// x86 with AVX-512 VBMI goes 64 a step, by the 256-colour mode's byte planes of a
+// table that repeats the cells (its 64-byte stores are what makes it faster: measured
+// into a window surface at 640 x 480, 1.5 x the 16-byte shuffles' speed).
 struct SmallPalette {
   int colors = 0;                   // 2 or 16
   uint32_t eights[256][8];          // 2 colours: pixel i is bit i of the index
   uint32_t pairs[256][2];           // 16 colours: the low nibble is the first pixel
-  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86, arm)
+  alignas(16) uint8_t planes[4][16];  // byte k of the pixel of each low nibble (x86, arm)
+  IndexedPalette bytes;             // every byte value: the pixel of its low bits (x86)
 };
 
 inline void make_small_palette(SmallPalette* s, const uint32_t* table, int colors) {
   s->colors = colors;
+  // (in the 2-colour mode only the low bit of a nibble is the pixel's)
+  uint32_t repeated[256];
+  for (int i = 0; i < 256; ++i) repeated[i] = table[i & (colors - 1)];
+  make_indexed_palette(&s->bytes, repeated);
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i & (colors - 1)] >> (8 * k));
   if (colors == 2) {
     for (int i = 0; i < 256; ++i)
       for (int k = 0; k < 8; ++k) s->eights[i][k] = table[(i >> k) & 1];
     return;
   }
   for (int i = 0; i < 256; ++i) s->pairs[i][0] = table[i & 15], s->pairs[i][1] = table[i >> 4];
-  for (int i = 0; i < 16; ++i)
-    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
 }
 
 // What a driver's present converts whole byte pixels with (unscaled rows of an indexed
@@ -372,7 +380,7 @@ inline bool rows_have_ssse3() {
   return yes;
 }
 
-// Sixteen 16-colour pixels a step: each of the four bytes of their pixels looked up
+// Sixteen 2- or 16-colour pixels a step: each of the four bytes of their pixels looked up
 // in its plane by one shuffle, then the planes interleaved into pixels. Returns how
 // many pixels it converted (a multiple of 16; the caller does the rest).
 template <bool Streamed>
@@ -446,17 +454,18 @@ inline uint32_t small_pixel(const SmallPalette& s, uint8_t v) {
 inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
                               RowPath path = RowPath::best) {
   int x = 0;
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && n >= 64 && rows_have_vbmi()) x = convert_indexed_rows_vbmi(out, in, n, s.bytes);
+  if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<false>(out + x, in + x, n - x, s);
+#elif defined(BEVEL_ROWS_NEON)
+  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
+#endif
+  (void)path;
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) std::memcpy(out + x, s.eights[eight_pixel_index(in + x)], 32);
     for (; x < n; ++x) out[x] = small_pixel(s, in[x]);
     return;
   }
-#if defined(BEVEL_ROWS_SSSE3)
-  if (path == RowPath::best && rows_have_ssse3()) x = convert_small_rows_ssse3<false>(out, in, n, s);
-#elif defined(BEVEL_ROWS_NEON)
-  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
-#endif
-  (void)path;
   // Eight pixels a word read: the low nibbles of each two bytes side by side make the
   // index of their pair (the first pixel's in the low nibble), four pairs a 16-byte pair of stores.
   for (; x + 8 <= n; x += 8) {
@@ -486,6 +495,13 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
   int x = 0;
 #if defined(__SSE2__)
   for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = small_pixel(s, in[x]);
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && rows_have_vbmi()) {
+    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 63) != 0; ++x) out[x] = small_pixel(s, in[x]);
+    x += convert_indexed_rows_vbmi<true>(out + x, in + x, n - x, s.bytes);
+  }
+  if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
+#endif
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) {
       const auto* eight = reinterpret_cast<const __m128i*>(s.eights[eight_pixel_index(in + x)]);
@@ -493,9 +509,6 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
       _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_loadu_si128(eight + 1));
     }
   } else {
-#if defined(BEVEL_ROWS_SSSE3)
-    if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
-#endif
     for (; x + 4 <= n; x += 4) {
       const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x)]));
       const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x + 2)]));

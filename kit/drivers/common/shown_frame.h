@@ -37,6 +37,14 @@ class ShownFrame {
   // first of them to the last. The whole frame, with *fresh set, when there was no
   // copy of its size: nothing of it was shown yet.
   Rows take(const GrFrame& frame, bool* fresh) {
+    return take(frame, fresh, [](int, size_t) {});
+  }
+
+  // The same, calling on_row(y, at) for every row y it copied, right after copying it
+  // (its bytes are then in the nearest cache for whoever converts them): the bytes of
+  // the row from `at` on may have changed, those before it did not (0 when fresh).
+  template <class OnRow>
+  Rows take(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
     row_bytes_ = size_t(frame.width) * frame.bytes_per_pixel;
     *fresh = rows_.size() != row_bytes_ * frame.height;
     if (*fresh) rows_.resize(row_bytes_ * frame.height);
@@ -44,24 +52,29 @@ class ShownFrame {
     for (int y = 0; y < frame.height; ++y) {
       const uint8_t* row = frame.data + size_t(y) * frame.pitch;
       uint8_t* copy = rows_.data() + size_t(y) * row_bytes_;
-      if (*fresh) {
-        std::memcpy(copy, row, row_bytes_);
-      } else {
-        // Compared a block at a time: the blocks before the first that differs are
-        // the copy's already, and only the rest of the row is copied.
-        size_t at = 0;
+      // Compared a block at a time: the blocks before the first that differs are the
+      // copy's already, and only the rest of the row is copied.
+      size_t at = 0;
+      if (!*fresh) {
         while (at < row_bytes_) {
           const size_t block = std::min(kBlock, row_bytes_ - at);
           if (std::memcmp(row + at, copy + at, block) != 0) break;
           at += block;
         }
         if (at == row_bytes_) continue;
-        std::memcpy(copy + at, row + at, row_bytes_ - at);
       }
+      std::memcpy(copy + at, row + at, row_bytes_ - at);
+      on_row(y, at);
       first = std::min(first, y);
       last = y;
     }
     return last < 0 ? Rows{} : Rows{first, last - first + 1};
+  }
+
+  // Whether the copy is of a frame of this shape (else the next take is fresh).
+  bool holds(const GrFrame& frame) const {
+    return rows_.size() == size_t(frame.width) * frame.bytes_per_pixel * frame.height &&
+           row_bytes_ == size_t(frame.width) * frame.bytes_per_pixel;
   }
 
   // Forgets the copy: the next take gives the whole frame.
