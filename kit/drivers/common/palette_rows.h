@@ -206,9 +206,12 @@ inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{
 #endif
 
 // A block of a constant count: the only loops gcc widens at -O2, whose cost model
-// there takes no loop that needs a remainder.
-template <bool RedLow, int kBlock>
-inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, const uint8_t* in, uint16_t top16) {
+// there takes no loop that needs a remainder. Keep: the block's input copied to `keep`
+// as well.
+template <bool RedLow, int kBlock, bool Keep>
+inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, const uint8_t* in, uint16_t top16,
+                                                                uint8_t* keep) {
+  if constexpr (Keep) std::memcpy(keep, in, 2 * kBlock);
   uint16_t low[kBlock], high[kBlock];
   for (int i = 0; i < kBlock; ++i) {
     uint16_t v;
@@ -222,19 +225,29 @@ inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, c
   for (int i = 0; i < kBlock; ++i) out[i] = uint32_t{high[i]} << 16 | low[i];
 }
 
-template <bool RedLow>
-BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
+template <bool RedLow, bool Keep>
+BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top, uint8_t* keep) {
   constexpr int kBlock = 64, kTail = 8;
   const auto top16 = static_cast<uint16_t>(top >> 16);
+  const auto kept = [keep](int x) { return Keep ? keep + 2 * x : nullptr; };
   int x = 0;
-  for (; x + kBlock <= n; x += kBlock) convert_rgb555_block<RedLow, kBlock>(out + x, in + 2 * x, top16);
-  for (; x + kTail <= n; x += kTail) convert_rgb555_block<RedLow, kTail>(out + x, in + 2 * x, top16);
-  for (; x < n; ++x) convert_rgb555_block<RedLow, 1>(out + x, in + 2 * x, top16);
+  for (; x + kBlock <= n; x += kBlock) convert_rgb555_block<RedLow, kBlock, Keep>(out + x, in + 2 * x, top16, kept(x));
+  for (; x + kTail <= n; x += kTail) convert_rgb555_block<RedLow, kTail, Keep>(out + x, in + 2 * x, top16, kept(x));
+  for (; x < n; ++x) convert_rgb555_block<RedLow, 1, Keep>(out + x, in + 2 * x, top16, kept(x));
 }
 
 // A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout.
 inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
-  l.red_low ? convert_rgb555_row_as<true>(out, in, n, l.top) : convert_rgb555_row_as<false>(out, in, n, l.top);
+  l.red_low ? convert_rgb555_row_as<true, false>(out, in, n, l.top, nullptr)
+            : convert_rgb555_row_as<false, false>(out, in, n, l.top, nullptr);
+}
+
+// The same, copying the row's 2n bytes to `keep` on the way (a driver's copy of the
+// frame as shown, made while the conversion reads the row anyway).
+inline void convert_rgb555_row_keeping(uint32_t* out, uint8_t* keep, const uint8_t* in, int n,
+                                       const Rgb555Layout& l) {
+  l.red_low ? convert_rgb555_row_as<true, true>(out, in, n, l.top, keep)
+            : convert_rgb555_row_as<false, true>(out, in, n, l.top, keep);
 }
 
 // Rows written past the cache (the *_streamed loops below) pay only where the picture

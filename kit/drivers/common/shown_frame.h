@@ -45,6 +45,33 @@ class ShownFrame {
   // the row from `at` on may have changed, those before it did not (0 when fresh).
   template <class OnRow>
   Rows take(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
+    return take_rows<true>(frame, fresh, [&](int y, size_t at, const uint8_t*, uint8_t*) { on_row(y, at); });
+  }
+
+  // The same, except that the copy of a changed row is on_row's to make:
+  // on_row(y, at, row, copy) copies the bytes [at, row_bytes) of the frame's row to
+  // `copy` (a conversion that reads them anyway can write them on its way). When fresh,
+  // the whole copy is made here and on_row is not called.
+  template <class OnRow>
+  Rows take_leaving_copy(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
+    return take_rows<false>(frame, fresh, on_row);
+  }
+
+  // Whether the copy is of a frame of this shape (else the next take is fresh).
+  bool holds(const GrFrame& frame) const {
+    return rows_.size() == size_t(frame.width) * frame.bytes_per_pixel * frame.height &&
+           row_bytes_ == size_t(frame.width) * frame.bytes_per_pixel;
+  }
+
+  // Forgets the copy: the next take gives the whole frame.
+  void clear() { rows_.clear(); }
+
+  // Row y of the copy.
+  const uint8_t* row(int y) const { return rows_.data() + size_t(y) * row_bytes_; }
+
+ private:
+  template <bool Copy, class OnRow>
+  Rows take_rows(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
     row_bytes_ = size_t(frame.width) * frame.bytes_per_pixel;
     *fresh = rows_.size() != row_bytes_ * frame.height;
     if (*fresh) rows_.resize(row_bytes_ * frame.height);
@@ -63,27 +90,18 @@ class ShownFrame {
         }
         if (at == row_bytes_) continue;
       }
-      std::memcpy(copy + at, row + at, row_bytes_ - at);
-      on_row(y, at);
+      if (Copy || *fresh) {
+        std::memcpy(copy + at, row + at, row_bytes_ - at);
+        if (Copy) on_row(y, at, row, copy);
+      } else {
+        on_row(y, at, row, copy);
+      }
       first = std::min(first, y);
       last = y;
     }
     return last < 0 ? Rows{} : Rows{first, last - first + 1};
   }
 
-  // Whether the copy is of a frame of this shape (else the next take is fresh).
-  bool holds(const GrFrame& frame) const {
-    return rows_.size() == size_t(frame.width) * frame.bytes_per_pixel * frame.height &&
-           row_bytes_ == size_t(frame.width) * frame.bytes_per_pixel;
-  }
-
-  // Forgets the copy: the next take gives the whole frame.
-  void clear() { rows_.clear(); }
-
-  // Row y of the copy.
-  const uint8_t* row(int y) const { return rows_.data() + size_t(y) * row_bytes_; }
-
- private:
   static constexpr size_t kBlock = 256;  // bytes compared a call
   std::vector<uint8_t> rows_;
   size_t row_bytes_ = 0;

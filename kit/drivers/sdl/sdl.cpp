@@ -38,6 +38,10 @@ namespace {
 // How long a wait for input sleeps before it looks for a request to end.
 constexpr int kStopCheckMs = 200;
 
+// Rows changed from their first pixel on are converted this many at a time, while
+// the frame's copy of them is still in the cache.
+constexpr int kRowsTogether = 16;
+
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -281,7 +285,8 @@ class SdlDriver final : public Driver {
   class AreaConverter {
    public:
     AreaConverter(const SdlDriver& driver, int scale, bool streamed)
-        : rgb_(driver.rgb_),
+        : width_(driver.width_),
+          rgb_(driver.rgb_),
           shown_(driver.shown_frame_),
           direct_(driver.palette_.direct()),
           layout_(driver.palette_.direct_layout()),  // RGB555 by arithmetic, where it packs so
@@ -299,7 +304,14 @@ class SdlDriver final : public Driver {
     AreaConverter& operator=(const AreaConverter&) = delete;
 
     // `out` is the image's pixel for the area's top-left one, `pitch` bytes a row.
-    void convert(const Area& area, uint8_t* out, int pitch) const {
+    void convert(Area area, uint8_t* out, int pitch) const {
+      // Whole rows, unscaled, in an image whose rows follow one another as the frame's
+      // copy's do: one long row, converted by one call (a call a row costs what a tenth
+      // of a row's conversion does at 640 pixels).
+      if (scale_ == 1 && area.x == 0 && area.w == width_ && pitch == width_ * 4) {
+        area.w *= area.h;
+        area.h = 1;
+      }
       const SmallPalette* small = palettes_.small.get();
       const IndexedPalette* indexed = palettes_.indexed.get();
       const int scale = scale_;
@@ -334,7 +346,18 @@ class SdlDriver final : public Driver {
       }
     }
 
+    // Whether a changed row goes through convert_keeping: RGB555 by arithmetic, unscaled.
+    bool keeps() const { return rgb_ == nullptr && bpp_ == 2 && scale_ == 1 && layout_ != nullptr; }
+
+    // n pixels of a frame row from `in` into `out`, copied into `keep` (the frame's copy)
+    // on the way: the row is read once, for both (plain stores: at every size measured
+    // as fast as or faster than streamed ones here, the copy being written anyway).
+    void convert_keeping(const uint8_t* in, uint8_t* keep, int n, uint8_t* out) const {
+      convert_rgb555_row_keeping(reinterpret_cast<uint32_t*>(out), keep, in, n, *layout_);
+    }
+
    private:
+    int width_;  // the frame's
     const FrameRgb* rgb_;
     const ShownFrame& shown_;
     const uint32_t* direct_;
@@ -445,15 +468,36 @@ class SdlDriver final : public Driver {
         shown_frame_.take(frame, &fresh);
         changed = {0, height_};
         paint_area(converter, dst, {0, 0, width_, height_});
+      } else if (converter.keeps()) {
+        changed = shown_frame_.take_leaving_copy(frame, &fresh, [&](int y, size_t at, const uint8_t* row, uint8_t* copy) {
+          const int x = int(at / 2);
+          converter.convert_keeping(row + at, copy + at, width_ - x, surface_pixel(dst.x + x, dst.y + y));
+        });
       } else {
-        // Each changed row converted as soon as it is taken, from its first changed
-        // block on: the rest of it shows those pixels already.
+        // Each changed row converted from its first changed block on (the rest of it
+        // shows those pixels already), soon after it is taken: rows changed from their
+        // start a few together, others at once.
         const int scale = dst.w / width_, pitch = surface_->pitch;
         const int bpp_shift = frame.bytes_per_pixel == 2 ? 1 : 0;
+        Rows whole_rows;
+        const auto convert_whole_rows = [&] {
+          if (whole_rows.empty()) return;
+          converter.convert({0, whole_rows.first, width_, whole_rows.count},
+                            surface_pixel(dst.x, dst.y + whole_rows.first * scale), pitch);
+          whole_rows = {};
+        };
         changed = shown_frame_.take(frame, &fresh, [&](int y, size_t at) {
+          if (at == 0) {
+            if (whole_rows.count >= kRowsTogether || (!whole_rows.empty() && whole_rows.end() != y)) {
+              convert_whole_rows();
+            }
+            whole_rows.add(y, 1);
+            return;
+          }
           const int x = int(at >> bpp_shift);
           converter.convert({x, y, width_ - x, 1}, surface_pixel(dst.x + x * scale, dst.y + y * scale), pitch);
         });
+        convert_whole_rows();
       }
       // Where the arrow was, the frame shows again; where it is, it goes on top.
       if (uncovered) paint_area(converter, dst, under);
