@@ -480,23 +480,28 @@ inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const Sma
     return;
   }
   // Eight pixels a word read: the low nibbles of each two bytes side by side make the
-  // index of their pair (the first pixel's in the low nibble), four pairs a 16-byte pair of stores.
-  for (; x + 8 <= n; x += 8) {
-    uint64_t v;
-    std::memcpy(&v, in + x, 8);
-    v &= 0x0F0F0F0F0F0F0F0Full;
-    // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
-    // is the next more significant one on a little-endian machine, less on a big one).
-    v |= std::endian::native == std::endian::little ? v >> 4 : v << 12;
-    const auto pair = [&](int k) {
-      uint64_t p;
-      std::memcpy(&p, s.pairs[v >> byte_shift(2 * k) & 0xFF], 8);
-      return p;
-    };
-    using RowPairs = uint64_t __attribute__((vector_size(16)));
-    const RowPairs a = {pair(0), pair(1)}, b = {pair(2), pair(3)};
-    std::memcpy(out + x, &a, 16);
-    std::memcpy(out + x + 4, &b, 16);
+  // index of their pair (the first pixel's in the low nibble), four pairs two 16-byte
+  // vectors. Two words a step, in one 64-byte copy out (measured 1.1-1.2 x the speed
+  // of one word a step).
+  using RowPairs = uint64_t __attribute__((vector_size(16)));
+  for (; x + 16 <= n; x += 16) {
+    uint64_t v[2];
+    std::memcpy(v, in + x, 16);
+    RowPairs o[4];
+    for (int h = 0; h < 2; ++h) {
+      uint64_t w = v[h] & 0x0F0F0F0F0F0F0F0Full;
+      // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
+      // is the next more significant one on a little-endian machine, less on a big one).
+      w |= std::endian::native == std::endian::little ? w >> 4 : w << 12;
+      const auto pair = [&](int k) {
+        uint64_t p;
+        std::memcpy(&p, s.pairs[w >> byte_shift(2 * k) & 0xFF], 8);
+        return p;
+      };
+      o[2 * h] = RowPairs{pair(0), pair(1)};
+      o[2 * h + 1] = RowPairs{pair(2), pair(3)};
+    }
+    std::memcpy(out + x, o, 64);
   }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
