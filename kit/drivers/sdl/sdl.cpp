@@ -281,7 +281,7 @@ class SdlDriver final : public Driver {
 
   // Converts frame rows of an area (as last taken) into a 32-bit image, each frame
   // pixel as a scale x scale block; its tables are made once for all the areas of a
-  // presentation.
+  // presentation, at the first (none when nothing changed).
   class AreaConverter {
    public:
     AreaConverter(const SdlDriver& driver, int scale, bool streamed)
@@ -292,19 +292,22 @@ class SdlDriver final : public Driver {
           layout_(driver.palette_.direct_layout()),  // RGB555 by arithmetic, where it packs so
           bpp_(direct_ == nullptr ? 1 : 2),
           scale_(scale),
-          streamed_(streamed) {
-      if (bpp_ == 1) std::memcpy(table_, driver.palette_.cells(), sizeof table_);
-      // Several pixels a step, unscaled.
-      palettes_ = make_byte_palettes(table_, GrNumColors(), rgb_ == nullptr && bpp_ == 1 && scale == 1);
-    }
+          streamed_(streamed),
+          cells_(driver.palette_.cells()) {}
     ~AreaConverter() {
-      if (streamed_) finish_streamed_rows();
+      if (streamed_ && ready_) finish_streamed_rows();
     }
     AreaConverter(const AreaConverter&) = delete;
     AreaConverter& operator=(const AreaConverter&) = delete;
 
     // `out` is the image's pixel for the area's top-left one, `pitch` bytes a row.
     void convert(Area area, uint8_t* out, int pitch) const {
+      if (!ready_) {
+        if (bpp_ == 1) std::memcpy(table_, cells_, sizeof table_);
+        // Several pixels a step, unscaled.
+        palettes_ = make_byte_palettes(table_, GrNumColors(), rgb_ == nullptr && bpp_ == 1 && scale_ == 1);
+        ready_ = true;
+      }
       // Whole rows, unscaled, in an image whose rows follow one another as the frame's
       // copy's do: one long row, converted by one call (a call a row costs what a tenth
       // of a row's conversion does at 640 pixels).
@@ -364,8 +367,10 @@ class SdlDriver final : public Driver {
     const Rgb555Layout* layout_;
     int bpp_, scale_;
     bool streamed_;
-    uint32_t table_[256];  // a copy of its own: see convert_indexed_row
-    BytePalettes palettes_;
+    const uint32_t* cells_;
+    mutable bool ready_ = false;
+    mutable uint32_t table_[256];  // a copy of its own: see convert_indexed_row
+    mutable BytePalettes palettes_;
   };
 
   // --- the pointer -------------------------------------------------------------------
@@ -469,10 +474,12 @@ class SdlDriver final : public Driver {
         changed = {0, height_};
         paint_area(converter, dst, {0, 0, width_, height_});
       } else if (converter.keeps()) {
-        changed = shown_frame_.take_leaving_copy(frame, &fresh, [&](int y, size_t at, const uint8_t* row, uint8_t* copy) {
+        // Each changed row read once from the frame, for the conversion and the copy.
+        const auto convert_row = [&](int y, size_t at, const uint8_t* row, uint8_t* copy) {
           const int x = int(at / 2);
           converter.convert_keeping(row + at, copy + at, width_ - x, surface_pixel(dst.x + x, dst.y + y));
-        });
+        };
+        changed = shown_frame_.take_leaving_copy(frame, &fresh, convert_row);
       } else {
         // Each changed row converted from its first changed block on (the rest of it
         // shows those pixels already), soon after it is taken: rows changed from their
