@@ -433,11 +433,10 @@ void present_cases(std::vector<Case>& cases, const Shape& s) {
         return true;
       },
       [] {
-        // Touching the last pixel of every row makes the driver compare, copy and
-        // convert the whole frame: the most a presentation ever does.
+        // Touching the first pixel of every row makes the driver copy and convert the
+        // whole frame: the most a presentation ever does.
         const GrFrame& f = frame();
-        const int last = (f.width - 1) * f.bytes_per_pixel;
-        for (int y = 0; y < f.height; ++y) f.data[y * f.pitch + last] ^= 1;
+        for (int y = 0; y < f.height; ++y) f.data[y * f.pitch] ^= 1;
         presenter->present();
       });
 

@@ -147,12 +147,23 @@ TEST(Rgb555Rows, PaintWhatTheTablePaints) {
     for (const uint32_t top : {0u, 0xFF000000u}) {
       const std::vector<uint32_t> table = rgb555_table(red_low, top);
       const Rgb555Layout layout = *rgb555_layout(table.data());
-      for (const bool streamed : {false, true}) {
-        const auto convert = [streamed, &layout](uint32_t* out, const uint8_t* from, int n) {
-          streamed ? convert_rgb555_row_streamed(out, from, n, layout) : convert_rgb555_row(out, from, n, layout);
+      // Plain, streamed, and keeping a copy of the row's bytes on the way.
+      for (const char* way : {"plain", "streamed", "keeping"}) {
+        const bool streamed = way[0] == 's', keeping = way[0] == 'k';
+        std::vector<uint8_t> kept;
+        const auto convert = [&](uint32_t* out, const uint8_t* from, int n) {
+          kept.assign(2 * size_t(n) + 1, 0xEE);
+          if (keeping) {
+            convert_rgb555_row_keeping(out, kept.data(), from, n, layout);
+          } else {
+            streamed ? convert_rgb555_row_streamed(out, from, n, layout) : convert_rgb555_row(out, from, n, layout);
+          }
           finish_streamed_rows();
+          if (keeping) {
+            ASSERT_EQ(std::memcmp(kept.data(), from, 2 * size_t(n)), 0) << "the copy kept of " << n << " pixels";
+            ASSERT_EQ(kept[2 * size_t(n)], 0xEE) << "kept past the row of " << n;
+          }
         };
-        const char* way = streamed ? "streamed" : "plain";
         std::vector<uint32_t> out(65536 + 8, 0);
         convert(out.data(), in.data(), 65536);
         for (uint32_t v = 0; v < 65536; ++v) {

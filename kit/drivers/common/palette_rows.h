@@ -206,9 +206,12 @@ inline uint16_t widen_top5(uint16_t h) { return static_cast<uint16_t>((uint32_t{
 #endif
 
 // A block of a constant count: the only loops gcc widens at -O2, whose cost model
-// there takes no loop that needs a remainder.
-template <bool RedLow, int kBlock>
-inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, const uint8_t* in, uint16_t top16) {
+// there takes no loop that needs a remainder. Keep: the block's input copied to `keep`
+// as well.
+template <bool RedLow, int kBlock, bool Keep>
+inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, const uint8_t* in, uint16_t top16,
+                                                                uint8_t* keep) {
+  if constexpr (Keep) std::memcpy(keep, in, 2 * kBlock);
   uint16_t low[kBlock], high[kBlock];
   for (int i = 0; i < kBlock; ++i) {
     uint16_t v;
@@ -222,19 +225,29 @@ inline __attribute__((always_inline)) void convert_rgb555_block(uint32_t* out, c
   for (int i = 0; i < kBlock; ++i) out[i] = uint32_t{high[i]} << 16 | low[i];
 }
 
-template <bool RedLow>
-BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top) {
+template <bool RedLow, bool Keep>
+BEVEL_RGB555_CLONES void convert_rgb555_row_as(uint32_t* out, const uint8_t* in, int n, uint32_t top, uint8_t* keep) {
   constexpr int kBlock = 64, kTail = 8;
   const auto top16 = static_cast<uint16_t>(top >> 16);
+  const auto kept = [keep](int x) { return Keep ? keep + 2 * x : nullptr; };
   int x = 0;
-  for (; x + kBlock <= n; x += kBlock) convert_rgb555_block<RedLow, kBlock>(out + x, in + 2 * x, top16);
-  for (; x + kTail <= n; x += kTail) convert_rgb555_block<RedLow, kTail>(out + x, in + 2 * x, top16);
-  for (; x < n; ++x) convert_rgb555_block<RedLow, 1>(out + x, in + 2 * x, top16);
+  for (; x + kBlock <= n; x += kBlock) convert_rgb555_block<RedLow, kBlock, Keep>(out + x, in + 2 * x, top16, kept(x));
+  for (; x + kTail <= n; x += kTail) convert_rgb555_block<RedLow, kTail, Keep>(out + x, in + 2 * x, top16, kept(x));
+  for (; x < n; ++x) convert_rgb555_block<RedLow, 1, Keep>(out + x, in + 2 * x, top16, kept(x));
 }
 
 // A row of RGB555 pixels (2 bytes each, from any byte) in `l`'s layout.
 inline void convert_rgb555_row(uint32_t* out, const uint8_t* in, int n, const Rgb555Layout& l) {
-  l.red_low ? convert_rgb555_row_as<true>(out, in, n, l.top) : convert_rgb555_row_as<false>(out, in, n, l.top);
+  l.red_low ? convert_rgb555_row_as<true, false>(out, in, n, l.top, nullptr)
+            : convert_rgb555_row_as<false, false>(out, in, n, l.top, nullptr);
+}
+
+// The same, copying the row's 2n bytes to `keep` on the way (a driver's copy of the
+// frame as shown, made while the conversion reads the row anyway).
+inline void convert_rgb555_row_keeping(uint32_t* out, uint8_t* keep, const uint8_t* in, int n,
+                                       const Rgb555Layout& l) {
+  l.red_low ? convert_rgb555_row_as<true, true>(out, in, n, l.top, keep)
+            : convert_rgb555_row_as<false, true>(out, in, n, l.top, keep);
 }
 
 // Rows written past the cache (the *_streamed loops below) pay only where the picture
@@ -323,25 +336,33 @@ inline void convert_direct_row_streamed(uint32_t* out, const uint16_t* in, int n
 // no part of a pixel), so several make one index into a table of converted pixels,
 // made from the palette's first cells for the rows at hand: eight pixels a look-up in
 // the 2-colour mode, two in the 16-colour mode, instead of one a look-up.
-// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen 16-colour pixels a
-// step instead: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
+// x86 with SSSE3 (tested once) and 64-bit arm (NEON) go sixteen pixels a step instead,
+// in either mode: a byte shuffle (table look-up) finds each byte of the 16 cells at once.
+// x86 with AVX-512 VBMI goes 64 a step, by the 256-colour mode's byte planes of a
+// table that repeats the cells (its 64-byte stores are what makes it faster: measured
+// into a window surface at 640 x 480, 1.5 x the 16-byte shuffles' speed).
 struct SmallPalette {
   int colors = 0;                   // 2 or 16
   uint32_t eights[256][8];          // 2 colours: pixel i is bit i of the index
   uint32_t pairs[256][2];           // 16 colours: the low nibble is the first pixel
-  alignas(16) uint8_t planes[4][16];  // 16 colours: byte k of each cell's pixel (x86, arm)
+  alignas(16) uint8_t planes[4][16];  // byte k of the pixel of each low nibble (x86, arm)
+  IndexedPalette bytes;             // every byte value: the pixel of its low bits (x86)
 };
 
 inline void make_small_palette(SmallPalette* s, const uint32_t* table, int colors) {
   s->colors = colors;
+  // (in the 2-colour mode only the low bit of a nibble is the pixel's)
+  uint32_t repeated[256];
+  for (int i = 0; i < 256; ++i) repeated[i] = table[i & (colors - 1)];
+  make_indexed_palette(&s->bytes, repeated);
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i & (colors - 1)] >> (8 * k));
   if (colors == 2) {
     for (int i = 0; i < 256; ++i)
       for (int k = 0; k < 8; ++k) s->eights[i][k] = table[(i >> k) & 1];
     return;
   }
   for (int i = 0; i < 256; ++i) s->pairs[i][0] = table[i & 15], s->pairs[i][1] = table[i >> 4];
-  for (int i = 0; i < 16; ++i)
-    for (int k = 0; k < 4; ++k) s->planes[k][i] = static_cast<uint8_t>(table[i] >> (8 * k));
 }
 
 // What a driver's present converts whole byte pixels with (unscaled rows of an indexed
@@ -372,7 +393,7 @@ inline bool rows_have_ssse3() {
   return yes;
 }
 
-// Sixteen 16-colour pixels a step: each of the four bytes of their pixels looked up
+// Sixteen 2- or 16-colour pixels a step: each of the four bytes of their pixels looked up
 // in its plane by one shuffle, then the planes interleaved into pixels. Returns how
 // many pixels it converted (a multiple of 16; the caller does the rest).
 template <bool Streamed>
@@ -446,35 +467,41 @@ inline uint32_t small_pixel(const SmallPalette& s, uint8_t v) {
 inline void convert_small_row(uint32_t* out, const uint8_t* in, int n, const SmallPalette& s,
                               RowPath path = RowPath::best) {
   int x = 0;
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && n >= 64 && rows_have_vbmi()) x = convert_indexed_rows_vbmi(out, in, n, s.bytes);
+  if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<false>(out + x, in + x, n - x, s);
+#elif defined(BEVEL_ROWS_NEON)
+  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
+#endif
+  (void)path;
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) std::memcpy(out + x, s.eights[eight_pixel_index(in + x)], 32);
     for (; x < n; ++x) out[x] = small_pixel(s, in[x]);
     return;
   }
-#if defined(BEVEL_ROWS_SSSE3)
-  if (path == RowPath::best && rows_have_ssse3()) x = convert_small_rows_ssse3<false>(out, in, n, s);
-#elif defined(BEVEL_ROWS_NEON)
-  if (path == RowPath::best) x = convert_small_rows_neon(out, in, n, s);
-#endif
-  (void)path;
   // Eight pixels a word read: the low nibbles of each two bytes side by side make the
-  // index of their pair (the first pixel's in the low nibble), four pairs a 16-byte pair of stores.
-  for (; x + 8 <= n; x += 8) {
-    uint64_t v;
-    std::memcpy(&v, in + x, 8);
-    v &= 0x0F0F0F0F0F0F0F0Full;
-    // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
-    // is the next more significant one on a little-endian machine, less on a big one).
-    v |= std::endian::native == std::endian::little ? v >> 4 : v << 12;
-    const auto pair = [&](int k) {
-      uint64_t p;
-      std::memcpy(&p, s.pairs[v >> byte_shift(2 * k) & 0xFF], 8);
-      return p;
-    };
-    using RowPairs = uint64_t __attribute__((vector_size(16)));
-    const RowPairs a = {pair(0), pair(1)}, b = {pair(2), pair(3)};
-    std::memcpy(out + x, &a, 16);
-    std::memcpy(out + x + 4, &b, 16);
+  // index of their pair (the first pixel's in the low nibble), four pairs two 16-byte
+  // vectors. Two words a step, in one 64-byte copy out (measured 1.1-1.2 x the speed
+  // of one word a step).
+  using RowPairs = uint64_t __attribute__((vector_size(16)));
+  for (; x + 16 <= n; x += 16) {
+    uint64_t v[2];
+    std::memcpy(v, in + x, 16);
+    RowPairs o[4];
+    for (int h = 0; h < 2; ++h) {
+      uint64_t w = v[h] & 0x0F0F0F0F0F0F0F0Full;
+      // Byte 2k: pixel 2k's nibble, and pixel 2k + 1's above it (the next byte in memory
+      // is the next more significant one on a little-endian machine, less on a big one).
+      w |= std::endian::native == std::endian::little ? w >> 4 : w << 12;
+      const auto pair = [&](int k) {
+        uint64_t p;
+        std::memcpy(&p, s.pairs[w >> byte_shift(2 * k) & 0xFF], 8);
+        return p;
+      };
+      o[2 * h] = RowPairs{pair(0), pair(1)};
+      o[2 * h + 1] = RowPairs{pair(2), pair(3)};
+    }
+    std::memcpy(out + x, o, 64);
   }
   for (; x + 2 <= n; x += 2) std::memcpy(out + x, s.pairs[pair_index(in + x)], 8);
   if (x < n) out[x] = small_pixel(s, in[x]);
@@ -486,6 +513,13 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
   int x = 0;
 #if defined(__SSE2__)
   for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x) out[x] = small_pixel(s, in[x]);
+#if defined(BEVEL_ROWS_SSSE3)
+  if (path == RowPath::best && rows_have_vbmi()) {
+    for (; x < n && (reinterpret_cast<uintptr_t>(out + x) & 63) != 0; ++x) out[x] = small_pixel(s, in[x]);
+    x += convert_indexed_rows_vbmi<true>(out + x, in + x, n - x, s.bytes);
+  }
+  if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
+#endif
   if (s.colors == 2) {
     for (; x + 8 <= n; x += 8) {
       const auto* eight = reinterpret_cast<const __m128i*>(s.eights[eight_pixel_index(in + x)]);
@@ -493,9 +527,6 @@ inline void convert_small_row_streamed(uint32_t* out, const uint8_t* in, int n, 
       _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_loadu_si128(eight + 1));
     }
   } else {
-#if defined(BEVEL_ROWS_SSSE3)
-    if (path == RowPath::best && rows_have_ssse3()) x += convert_small_rows_ssse3<true>(out + x, in + x, n - x, s);
-#endif
     for (; x + 4 <= n; x += 4) {
       const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x)]));
       const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.pairs[pair_index(in + x + 2)]));

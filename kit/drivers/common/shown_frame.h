@@ -37,31 +37,30 @@ class ShownFrame {
   // first of them to the last. The whole frame, with *fresh set, when there was no
   // copy of its size: nothing of it was shown yet.
   Rows take(const GrFrame& frame, bool* fresh) {
-    row_bytes_ = size_t(frame.width) * frame.bytes_per_pixel;
-    *fresh = rows_.size() != row_bytes_ * frame.height;
-    if (*fresh) rows_.resize(row_bytes_ * frame.height);
-    int first = frame.height, last = -1;
-    for (int y = 0; y < frame.height; ++y) {
-      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
-      uint8_t* copy = rows_.data() + size_t(y) * row_bytes_;
-      if (*fresh) {
-        std::memcpy(copy, row, row_bytes_);
-      } else {
-        // Compared a block at a time: the blocks before the first that differs are
-        // the copy's already, and only the rest of the row is copied.
-        size_t at = 0;
-        while (at < row_bytes_) {
-          const size_t block = std::min(kBlock, row_bytes_ - at);
-          if (std::memcmp(row + at, copy + at, block) != 0) break;
-          at += block;
-        }
-        if (at == row_bytes_) continue;
-        std::memcpy(copy + at, row + at, row_bytes_ - at);
-      }
-      first = std::min(first, y);
-      last = y;
-    }
-    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+    return take(frame, fresh, [](int, size_t) {});
+  }
+
+  // The same, calling on_row(y, at) for every row y it copied, right after copying it
+  // (its bytes are then in the nearest cache for whoever converts them): the bytes of
+  // the row from `at` on may have changed, those before it did not (0 when fresh).
+  template <class OnRow>
+  Rows take(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
+    return take_rows<true>(frame, fresh, [&](int y, size_t at, const uint8_t*, uint8_t*) { on_row(y, at); });
+  }
+
+  // The same, except that the copy of a changed row is on_row's to make:
+  // on_row(y, at, row, copy) copies the bytes [at, row_bytes) of the frame's row to
+  // `copy` (a conversion that reads them anyway can write them on its way). When fresh,
+  // the whole copy is made here and on_row is not called.
+  template <class OnRow>
+  Rows take_leaving_copy(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
+    return take_rows<false>(frame, fresh, on_row);
+  }
+
+  // Whether the copy is of a frame of this shape (else the next take is fresh).
+  bool holds(const GrFrame& frame) const {
+    return rows_.size() == size_t(frame.width) * frame.bytes_per_pixel * frame.height &&
+           row_bytes_ == size_t(frame.width) * frame.bytes_per_pixel;
   }
 
   // Forgets the copy: the next take gives the whole frame.
@@ -71,6 +70,38 @@ class ShownFrame {
   const uint8_t* row(int y) const { return rows_.data() + size_t(y) * row_bytes_; }
 
  private:
+  template <bool Copy, class OnRow>
+  Rows take_rows(const GrFrame& frame, bool* fresh, OnRow&& on_row) {
+    row_bytes_ = size_t(frame.width) * frame.bytes_per_pixel;
+    *fresh = rows_.size() != row_bytes_ * frame.height;
+    if (*fresh) rows_.resize(row_bytes_ * frame.height);
+    int first = frame.height, last = -1;
+    for (int y = 0; y < frame.height; ++y) {
+      const uint8_t* row = frame.data + size_t(y) * frame.pitch;
+      uint8_t* copy = rows_.data() + size_t(y) * row_bytes_;
+      // Compared a block at a time: the blocks before the first that differs are the
+      // copy's already, and only the rest of the row is copied.
+      size_t at = 0;
+      if (!*fresh) {
+        while (at < row_bytes_) {
+          const size_t block = std::min(kBlock, row_bytes_ - at);
+          if (std::memcmp(row + at, copy + at, block) != 0) break;
+          at += block;
+        }
+        if (at == row_bytes_) continue;
+      }
+      if (Copy || *fresh) {
+        std::memcpy(copy + at, row + at, row_bytes_ - at);
+        if (Copy) on_row(y, at, row, copy);
+      } else {
+        on_row(y, at, row, copy);
+      }
+      first = std::min(first, y);
+      last = y;
+    }
+    return last < 0 ? Rows{} : Rows{first, last - first + 1};
+  }
+
   static constexpr size_t kBlock = 256;  // bytes compared a call
   std::vector<uint8_t> rows_;
   size_t row_bytes_ = 0;

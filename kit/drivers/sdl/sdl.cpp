@@ -38,6 +38,10 @@ namespace {
 // How long a wait for input sleeps before it looks for a request to end.
 constexpr int kStopCheckMs = 200;
 
+// Rows changed from their first pixel on are converted this many at a time, while
+// the frame's copy of them is still in the cache.
+constexpr int kRowsTogether = 16;
+
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -154,13 +158,12 @@ class SdlDriver final : public Driver {
   void present() override {
     const GrFrame* frame = kit_frame();
     if (!window_ || !frame || frame->width != width_ || frame->height != height_) return;
-    if (path_ == Path::surface && !take_surface()) return;
-    const Rows changed = take_frame(*frame);
     const Pointer pointer = current_pointer();
-    if (changed.count == 0 && !rerender_ && pointer == shown_pointer_) return;
     if (path_ == Path::surface) {
-      present_on_surface(changed, pointer);
+      if (!take_surface() || !present_on_surface(*frame, pointer)) return;
     } else {
+      const Rows changed = take_frame(*frame);
+      if (changed.count == 0 && !rerender_ && pointer == shown_pointer_) return;
       present_through_texture(*frame, changed, pointer);
     }
     shown_pointer_ = pointer;
@@ -276,44 +279,99 @@ class SdlDriver final : public Driver {
   // the first time and after a palette change.
   Rows take_frame(const GrFrame& frame) { return rows_to_convert(frame, &shown_frame_, &palette_, target_packer()); }
 
-  // Converts the frame rows of `area` (as last taken) into `out`, a 32-bit image
-  // of `pitch` bytes a row whose top-left pixel shows the area's top-left one, each
-  // frame pixel as a scale x scale block.
-  void convert_area(const Area& area, uint8_t* out, int pitch, int scale, bool streamed) const {
-    const uint32_t* direct = palette_.direct();
-    const Rgb555Layout* layout = palette_.direct_layout();  // RGB555 by arithmetic, where it packs so
-    const int bpp = direct == nullptr ? 1 : 2;
-    uint32_t table[256];  // a copy of its own: see convert_indexed_row
-    if (bpp == 1) std::memcpy(table, palette_.cells(), sizeof table);
-    // Several pixels a step, unscaled.
-    const auto [small, indexed] = make_byte_palettes(table, GrNumColors(), rgb_ == nullptr && bpp == 1 && scale == 1);
-    const size_t out_bytes = size_t(area.w) * scale * 4;
-    for (int y = 0; y < area.h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
-      const uint8_t* in = shown_frame_.row(area.y + y) + size_t(area.x) * bpp;
-      if (rgb_ != nullptr) {
-        copy_rgb_row_scaled(row, rgb_->row(area.y + y) + area.x, area.w, scale);
-      } else if (small && streamed) {
-        convert_small_row_streamed(row, in, area.w, *small);
-      } else if (small) {
-        convert_small_row(row, in, area.w, *small);
-      } else if (indexed && streamed) {
-        convert_indexed_row_streamed(row, in, area.w, *indexed);
-      } else if (indexed) {
-        convert_indexed_row(row, in, area.w, *indexed);
-      } else if (bpp == 1) {
-        convert_indexed_row_scaled(row, in, area.w, table, scale);
-      } else if (scale == 1 && layout != nullptr) {
-        streamed ? convert_rgb555_row_streamed(row, in, area.w, *layout) : convert_rgb555_row(row, in, area.w, *layout);
-      } else if (scale == 1 && streamed) {
-        convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct);
-      } else {
-        convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct, scale);
-      }
-      for (int k = 1; k < scale; ++k) std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * pitch, row, out_bytes);
+  // Converts frame rows of an area (as last taken) into a 32-bit image, each frame
+  // pixel as a scale x scale block; its tables are made once for all the areas of a
+  // presentation, at the first (none when nothing changed).
+  class AreaConverter {
+   public:
+    AreaConverter(const SdlDriver& driver, int scale, bool streamed)
+        : width_(driver.width_),
+          rgb_(driver.rgb_),
+          shown_(driver.shown_frame_),
+          direct_(driver.palette_.direct()),
+          layout_(driver.palette_.direct_layout()),  // RGB555 by arithmetic, where it packs so
+          bpp_(direct_ == nullptr ? 1 : 2),
+          scale_(scale),
+          streamed_(streamed),
+          cells_(driver.palette_.cells()) {}
+    ~AreaConverter() {
+      if (streamed_ && ready_) finish_streamed_rows();
     }
-    if (streamed) finish_streamed_rows();
-  }
+    AreaConverter(const AreaConverter&) = delete;
+    AreaConverter& operator=(const AreaConverter&) = delete;
+
+    // `out` is the image's pixel for the area's top-left one, `pitch` bytes a row.
+    void convert(Area area, uint8_t* out, int pitch) const {
+      if (!ready_) {
+        if (bpp_ == 1) std::memcpy(table_, cells_, sizeof table_);
+        // Several pixels a step, unscaled.
+        palettes_ = make_byte_palettes(table_, GrNumColors(), rgb_ == nullptr && bpp_ == 1 && scale_ == 1);
+        ready_ = true;
+      }
+      // Whole rows, unscaled, in an image whose rows follow one another as the frame's
+      // copy's do: one long row, converted by one call (a call a row costs what a tenth
+      // of a row's conversion does at 640 pixels).
+      if (scale_ == 1 && area.x == 0 && area.w == width_ && pitch == width_ * 4) {
+        area.w *= area.h;
+        area.h = 1;
+      }
+      const SmallPalette* small = palettes_.small.get();
+      const IndexedPalette* indexed = palettes_.indexed.get();
+      const int scale = scale_;
+      const bool streamed = streamed_;
+      const size_t out_bytes = size_t(area.w) * scale * 4;
+      for (int y = 0; y < area.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * scale * pitch);
+        const uint8_t* in = shown_.row(area.y + y) + size_t(area.x) * bpp_;
+        if (rgb_ != nullptr) {
+          copy_rgb_row_scaled(row, rgb_->row(area.y + y) + area.x, area.w, scale);
+        } else if (small && streamed) {
+          convert_small_row_streamed(row, in, area.w, *small);
+        } else if (small) {
+          convert_small_row(row, in, area.w, *small);
+        } else if (indexed && streamed) {
+          convert_indexed_row_streamed(row, in, area.w, *indexed);
+        } else if (indexed) {
+          convert_indexed_row(row, in, area.w, *indexed);
+        } else if (bpp_ == 1) {
+          convert_indexed_row_scaled(row, in, area.w, table_, scale);
+        } else if (scale == 1 && layout_ != nullptr) {
+          streamed ? convert_rgb555_row_streamed(row, in, area.w, *layout_)
+                   : convert_rgb555_row(row, in, area.w, *layout_);
+        } else if (scale == 1 && streamed) {
+          convert_direct_row_streamed(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_);
+        } else {
+          convert_direct_row_scaled(row, reinterpret_cast<const uint16_t*>(in), area.w, direct_, scale);
+        }
+        for (int k = 1; k < scale; ++k) {
+          std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * pitch, row, out_bytes);
+        }
+      }
+    }
+
+    // Whether a changed row goes through convert_keeping: RGB555 by arithmetic, unscaled.
+    bool keeps() const { return rgb_ == nullptr && bpp_ == 2 && scale_ == 1 && layout_ != nullptr; }
+
+    // n pixels of a frame row from `in` into `out`, copied into `keep` (the frame's copy)
+    // on the way: the row is read once, for both (plain stores: at every size measured
+    // as fast as or faster than streamed ones here, the copy being written anyway).
+    void convert_keeping(const uint8_t* in, uint8_t* keep, int n, uint8_t* out) const {
+      convert_rgb555_row_keeping(reinterpret_cast<uint32_t*>(out), keep, in, n, *layout_);
+    }
+
+   private:
+    int width_;  // the frame's
+    const FrameRgb* rgb_;
+    const ShownFrame& shown_;
+    const uint32_t* direct_;
+    const Rgb555Layout* layout_;
+    int bpp_, scale_;
+    bool streamed_;
+    const uint32_t* cells_;
+    mutable bool ready_ = false;
+    mutable uint32_t table_[256];  // a copy of its own: see convert_indexed_row
+    mutable BytePalettes palettes_;
+  };
 
   // --- the pointer -------------------------------------------------------------------
 
@@ -358,12 +416,10 @@ class SdlDriver final : public Driver {
     return static_cast<uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch + size_t(x) * 4;
   }
 
-  void paint_area(const SDL_Rect& dst, const Area& area) {
+  void paint_area(const AreaConverter& converter, const SDL_Rect& dst, const Area& area) {
     if (area.empty()) return;
     const SDL_Rect at = on_surface(dst, area);
-    // Written past the cache only where the picture would not stay in it anyway.
-    const bool streamed = size_t(at.w) * at.h * 4 >= kStreamedFrom;
-    convert_area(area, surface_pixel(at.x, at.y), surface_->pitch, dst.w / width_, streamed);
+    converter.convert(area, surface_pixel(at.x, at.y), surface_->pitch);
   }
 
   // The arrow over the frame, cut at the frame's edges like anything drawn on the screen.
@@ -398,26 +454,71 @@ class SdlDriver final : public Driver {
     }
   }
 
-  void present_on_surface(Rows changed, const Pointer& pointer) {
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  // Takes the frame and shows what changed on the window surface: false when nothing
+  // did (or the surface cannot be written now).
+  bool present_on_surface(const GrFrame& frame, const Pointer& pointer) {
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
     const SDL_Rect dst = placement(surface_->w, surface_->h);
-    const Area band = {0, changed.first, width_, changed.count};
+    // Every pixel after a palette change, or where nothing of the frame was shown yet.
+    const bool whole = (frame.bytes_per_pixel == 1 && palette_.take(target_packer())) || !shown_frame_.holds(frame);
     const bool moved = pointer != shown_pointer_;
+    const Area under = area_of(shown_pointer_).cut(width_, height_);
+    const bool uncovered = shown_pointer_.visible && moved && !under.empty();
+    Rows changed;
+    {
+      // Written past the cache only where the picture would not stay in it anyway.
+      const AreaConverter converter(*this, dst.w / width_, size_t(dst.w) * dst.h * 4 >= kStreamedFrom);
+      bool fresh = false;
+      if (whole) {
+        shown_frame_.take(frame, &fresh);
+        changed = {0, height_};
+        paint_area(converter, dst, {0, 0, width_, height_});
+      } else if (converter.keeps()) {
+        // Each changed row read once from the frame, for the conversion and the copy.
+        const auto convert_row = [&](int y, size_t at, const uint8_t* row, uint8_t* copy) {
+          const int x = int(at / 2);
+          converter.convert_keeping(row + at, copy + at, width_ - x, surface_pixel(dst.x + x, dst.y + y));
+        };
+        changed = shown_frame_.take_leaving_copy(frame, &fresh, convert_row);
+      } else {
+        // Each changed row converted from its first changed block on (the rest of it
+        // shows those pixels already), soon after it is taken: rows changed from their
+        // start a few together, others at once.
+        const int scale = dst.w / width_, pitch = surface_->pitch;
+        const int bpp_shift = frame.bytes_per_pixel == 2 ? 1 : 0;
+        Rows whole_rows;
+        const auto convert_whole_rows = [&] {
+          if (whole_rows.empty()) return;
+          converter.convert({0, whole_rows.first, width_, whole_rows.count},
+                            surface_pixel(dst.x, dst.y + whole_rows.first * scale), pitch);
+          whole_rows = {};
+        };
+        changed = shown_frame_.take(frame, &fresh, [&](int y, size_t at) {
+          if (at == 0) {
+            if (whole_rows.count >= kRowsTogether || (!whole_rows.empty() && whole_rows.end() != y)) {
+              convert_whole_rows();
+            }
+            whole_rows.add(y, 1);
+            return;
+          }
+          const int x = int(at >> bpp_shift);
+          converter.convert({x, y, width_ - x, 1}, surface_pixel(dst.x + x * scale, dst.y + y * scale), pitch);
+        });
+        convert_whole_rows();
+      }
+      // Where the arrow was, the frame shows again; where it is, it goes on top.
+      if (uncovered) paint_area(converter, dst, under);
+    }
+    if (changed.empty() && !rerender_ && !moved) {
+      if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+      return false;
+    }
+    const Area band = {0, changed.first, width_, changed.count};
     SDL_Rect sent[3];
     int count = 0;
     if (rerender_) clear_borders(dst);
-    // Where the arrow was, the frame shows again; where it is, it goes on top.
-    if (shown_pointer_.visible && moved) {
-      const Area under = area_of(shown_pointer_).cut(width_, height_);
-      if (!under.empty()) {
-        paint_area(dst, under);
-        sent[count++] = on_surface(dst, under);
-      }
-    }
-    if (!band.empty()) {
-      paint_area(dst, band);
-      sent[count++] = on_surface(dst, band);
-    }
+    if (uncovered) sent[count++] = on_surface(dst, under);
+    if (!band.empty()) sent[count++] = on_surface(dst, band);
     const Area over = area_of(pointer).cut(width_, height_);
     if (pointer.visible && !over.empty() && (moved || over.meets(band) || rerender_)) {
       paint_pointer(dst, pointer);
@@ -429,6 +530,7 @@ class SdlDriver final : public Driver {
     } else if (count > 0) {
       SDL_UpdateWindowSurfaceRects(window_, sent, count);
     }
+    return true;
   }
 
   // --- the texture path ------------------------------------------------------------
@@ -447,7 +549,8 @@ class SdlDriver final : public Driver {
     const SDL_Rect band = {0, rows.first, frame.width, rows.count};
     if (SDL_LockTexture(frame_texture_, &band, &pixels, &pitch) != 0) return;
     // SDL copies the texture next: its lines are best left in the cache.
-    convert_area({0, rows.first, frame.width, rows.count}, static_cast<uint8_t*>(pixels), pitch, 1, false);
+    const AreaConverter converter(*this, 1, false);
+    converter.convert({0, rows.first, frame.width, rows.count}, static_cast<uint8_t*>(pixels), pitch);
     SDL_UnlockTexture(frame_texture_);
   }
 
