@@ -60,18 +60,20 @@ REASONS = {
                          "640 x 480 the region's rows are the frame's whole rows and the limit is one memset "
                          "of 269 kB, done with the string store that writes whole cache lines without reading "
                          "them in, where the painter's ordinary stores read each line from L2 first",
-    "present sdl window surface": "the conversion of the console's row below, and before it the frame compared "
-                                  "with the one last shown a block of 256 bytes at a time and copied from the first "
-                                  "block that differs (2 bytes read a frame pixel where every row changed, against 4 "
-                                  "written by the conversion); in 16 colours the SSSE3 conversion's four byte "
-                                  "shuffles and eight unpacks a 16 pixels are most of the time (perf: 74 %)",
+    "present sdl window surface": "each changed row converted as it is found, from its first changed block of "
+                                  "256 bytes (rows changed from the start 16 at a time as one long row); in 32768 "
+                                  "colours the row read once for both the picture and the frame's copy; where the "
+                                  "frame, its copy and the picture outgrow the last-level cache (3840 x 2160) the "
+                                  "copy written at every change costs what the conversion's stores do",
     "present console XRGB8888": "16 colours: four byte shuffles and eight unpack steps for 16 pixels (SSSE3's "
                                 "16-byte vectors); 32768 colours: by arithmetic, about 12 vector operations for "
                                 "8 pixels (16 with AVX-512's clone); 256 colours without AVX-512 VBMI: a table "
                                 "look-up a pixel; where memory decides (3840 x 2160) every mode reaches the limit",
     "present web RGBA": "the console's conversions, into the RGBA byte order (see its row)",
-    "portable present": "16 colours: four 8-byte look-ups of pixel pairs for 8 pixels "
-                        "where SSSE3 looks 16 up with four byte shuffles; 256 colours: a look-up a pixel "
+    "portable present": "16 colours: 16 pixels a step by 8-byte look-ups of pixel pairs, bound by "
+                        "plain x86-64's 16-byte stores, where AVX-512 VBMI (the 256-colour byte planes, taken "
+                        "for 2 and 16 colours too) stores 64 bytes a step (against SSSE3 it is 0.66-0.67 x; "
+                        "64-bit arm takes NEON's tbl); 256 colours: a look-up a pixel "
                         "(eight a word read, four a store) where AVX-512 VBMI looks up 64 pixels' bytes of "
                         "each of the four planes in two permutes, 4-5 x faster; no portable loop of look-ups "
                         "comes within 1.5 x of that, and NEON's 64-byte table look-up (tbl of four "
@@ -81,8 +83,8 @@ REASONS = {
                      "row of a band painted, then copied to the others in whole aligned 64-byte blocks); "
                      "where the frame outgrows the 1 MB L2 (1920 x 1080 and up) the copy's stores read each "
                      "line in before writing it, where the limit's memset writes lines without reading them; "
-                     "at 640 x 480 about 10 % is the title (its glyphs and the title bar's font look-up, "
-                     "made at every redraw) and 9 % the calls",
+                     "at 640 x 480 10-16 % is the title's glyphs (a proportional font, through the "
+                     "general glyph painter) and the seven band calls some 30-40 ns each",
     "whole-screen fill": "in the 2-, 16- and 256-colour modes bevel's fill is the very memset call of the "
                          "limit, so their spread around 1 is the noise of the machine; a miss inside that "
                          "spread is noise too",
