@@ -214,8 +214,10 @@ const PointerShape& kit_pointer_shape();
 
 // A signal has asked the program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): the kit
 // ends it as soon as the driver returns, having finished the film, the recording and
-// the screen picture. A driver's wait looks at this at least every few hundred
-// milliseconds (a signal interrupts a poll() at once) and returns when it is set.
+// the screen picture. A driver's wait returns when it is set: a signal interrupts a
+// poll() at once (a driver whose threads keep the signal blocked leaves it to the
+// program's thread), and a wait that cannot be interrupted looks at least every few
+// hundred milliseconds.
 bool kit_stop_requested();
 
 }  // namespace bevel::kit

@@ -30,9 +30,6 @@
 namespace bevel::kit {
 namespace {
 
-// How long a wait for input sleeps before it looks for a request to end.
-constexpr int kStopCheckMs = 200;
-
 int64_t now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -79,14 +76,14 @@ class VncDriver final : public Driver {
     present();
     const int64_t start = now_ms();
     int posted = deliver();
-    // A signal asking the program to end may reach one of the server's threads and
-    // leave this poll asleep: the wait goes in slices that look for it.
+    // A signal asking the program to end interrupts the poll (the server's threads
+    // keep it blocked, so it reaches this one): with nobody watching and no input the
+    // program sleeps until something happens.
     while (posted == 0 && timeout_ms != 0 && !kit_stop_requested()) {
-      int wait = kStopCheckMs;
+      int wait = -1;
       if (timeout_ms > 0) {
-        const int left = int(timeout_ms - (now_ms() - start));
-        if (left <= 0) break;
-        wait = std::min(wait, left);
+        wait = int(timeout_ms - (now_ms() - start));
+        if (wait <= 0) break;
       }
       pollfd fds[2] = {{server_.wake_fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
       const int r = poll(fds, 2, wait);

@@ -352,12 +352,14 @@ bool VncServer::start(const VncOptions& options, const std::string& password, in
     return false;
   }
   region_ = sraRgnCreate();
-  // A viewer that goes away mid-write must not end the program with SIGPIPE: the
-  // server's threads, started here, keep the signal blocked.
-  sigset_t pipe_signal, before;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  // The server's threads, started here, and the viewers' threads they start keep
+  // these blocked: a viewer that goes away mid-write must not end the program with
+  // SIGPIPE, and a signal asking the program to end goes to the program's own thread,
+  // where it ends the driver's wait at once (that wait needs no time-out to see it).
+  sigset_t kept_out, before;
+  sigemptyset(&kept_out);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&kept_out, sig);
+  pthread_sigmask(SIG_BLOCK, &kept_out, &before);
   stopping_ = false;
   watchdog_ = std::thread([this] { watch_logins(); });
   rfbRunEventLoop(s, -1, TRUE);
