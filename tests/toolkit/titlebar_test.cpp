@@ -122,34 +122,53 @@ TEST_F(TitleBarTest, RepeatedLocatesFollowTheRectangle) {
   EXPECT_EQ(bar.option.font, GrLoadFont("@:pc8x16.fnt"));
 }
 
-// A folder holding "t.fnt" (a copy of `file`) and a font directory naming it as the
-// proportional family "tfam", 14 pixels high.
-void write_font_folder(const std::string& folder, const char* file) {
-  namespace fs = std::filesystem;
-  fs::create_directories(folder);
-  fs::copy_file(std::string(BEVEL_BUILD_DATA_DIR "/") + file, folder + "t.fnt");
-  std::vector<uint8_t> dir;
-  widgettest::put32(dir, GR_FONTDIR_MAGIC);
-  widgettest::put32(dir, 1);
-  for (int v : {0, 14, 32, 126, 0, 0, 11, 1}) widgettest::put16(dir, v);  // proportional, 14 high
-  widgettest::put_name(dir, "t.fnt");
-  widgettest::put_name(dir, "tfam");
-  FILE* out = std::fopen((folder + "fonts.dir").c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(dir.data(), 1, dir.size(), out);
-  std::fclose(out);
-}
+// Title bars over font folders of the test's own, under `root`: the widgets' font
+// path and directory come back afterwards, whatever the test's outcome.
+class OwnFontFolderTest : public TitleBarTest {
+ protected:
+  void SetUp() override {
+    TitleBarTest::SetUp();
+    widgets_ = GrGetFontPath();
+    _GrUnloadFontDB();
+  }
+  void TearDown() override {
+    _GrUnloadFontDB();
+    GrSetFontPath(widgets_.c_str());
+    std::filesystem::remove_all(root_);
+    TitleBarTest::TearDown();
+  }
+
+  // The folder root/name/ holding "t.fnt" (a copy of `file`) and a font directory
+  // naming it as the proportional family "tfam", 14 pixels high; its path.
+  std::string font_folder(const std::string& name, const char* file) {
+    const std::string folder = root_ + "/" + name + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(BEVEL_BUILD_DATA_DIR "/") + file, folder + "t.fnt");
+    std::vector<uint8_t> dir;
+    widgettest::put32(dir, GR_FONTDIR_MAGIC);
+    widgettest::put32(dir, 1);
+    for (int v : {0, 14, 32, 126, 0, 0, 11, 1}) widgettest::put16(dir, v);  // proportional, 14 high
+    widgettest::put_name(dir, "t.fnt");
+    widgettest::put_name(dir, "tfam");
+    FILE* out = std::fopen((folder + "fonts.dir").c_str(), "wb");
+    EXPECT_NE(out, nullptr) << folder;
+    if (out != nullptr) {
+      std::fwrite(dir.data(), 1, dir.size(), out);
+      std::fclose(out);
+    }
+    return folder;
+  }
+
+ private:
+  const std::string root_ = "/tmp/bevel-title-fonts-" + std::to_string(getpid());
+  std::string widgets_;
+};
 
 // The font path is part of what a layout is made from: the same directory entry in
 // another folder is another font file.
-TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
-  namespace fs = std::filesystem;
-  const std::string root = "/tmp/bevel-title-path-" + std::to_string(getpid());
-  const std::string first = root + "/a/", second = root + "/b/";
-  write_font_folder(first, "times14.fnt");
-  write_font_folder(second, "times20.fnt");
-  const std::string widgets = GrGetFontPath();
-  _GrUnloadFontDB();
+TEST_F(OwnFontFolderTest, ANewFontPathIsSearchedAgain) {
+  const std::string first = font_folder("a", "times14.fnt");
+  const std::string second = font_folder("b", "times20.fnt");
   GrSetFontPath(first.c_str());
 
   Title_Bar bar("Path", "tfam");
@@ -164,19 +183,12 @@ TEST_F(TitleBarTest, ANewFontPathIsSearchedAgain) {
   GrSetFontPath(first.c_str());
   bar.locate(159, 119, 477, 357);
   EXPECT_EQ(bar.option.font->height, 14);
-
-  _GrUnloadFontDB();
-  GrSetFontPath(widgets.c_str());
-  fs::remove_all(root);
 }
 
 // A program may release the title's font between redraws: the next layout searches
 // again and loads it afresh rather than handing back the released one.
-TEST_F(TitleBarTest, AReleasedFontIsSearchedAgain) {
-  const std::string folder = "/tmp/bevel-title-released-" + std::to_string(getpid()) + "/";
-  write_font_folder(folder, "times14.fnt");
-  const std::string widgets = GrGetFontPath();
-  _GrUnloadFontDB();
+TEST_F(OwnFontFolderTest, AReleasedFontIsSearchedAgain) {
+  const std::string folder = font_folder("released", "times14.fnt");
   GrSetFontPath(folder.c_str());
 
   Title_Bar bar("Gone", "tfam");
@@ -189,10 +201,6 @@ TEST_F(TitleBarTest, AReleasedFontIsSearchedAgain) {
   EXPECT_NE(_GrLookupInResList((folder + "t.fnt").c_str()), nullptr) << "the search loaded the font again";
   EXPECT_EQ(bar.option.font, _GrLookupInResList((folder + "t.fnt").c_str()));
   bar.cdraw();  // draws with the font now loaded
-
-  _GrUnloadFontDB();
-  GrSetFontPath(widgets.c_str());
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
