@@ -284,6 +284,30 @@ using Quad = uint64_t __attribute__((vector_size(32)));
 
 inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
 
+// Where the loops below take a run's glyphs from: `raw(i)` is cell i's glyph, null for
+// a blank cell; `[i]` is the same with clear bits for a blank cell (enough for cells of
+// up to kBlankRows rows); `+ i` is the run from cell i on. The loops are templates on
+// it, so that each source's look-up is inlined into them. They take it by reference:
+// a source of more than two words passed by value was copied through the stack in a
+// way that stalled the copy's load for the stores before it.
+// A glyph pointer a cell, as the caller has gathered them.
+struct GlyphList {
+  const uint8_t* const* glyphs;
+  const uint8_t* raw(int i) const { return glyphs[i]; }
+  const uint8_t* operator[](int i) const { return bits_or_blank(glyphs[i]); }
+  GlyphList operator+(int i) const { return {glyphs + i}; }
+};
+// A byte code a cell into one array of glyphs of equal strides: the load takes its
+// address straight from the code, and no cell is blank.
+struct GlyphTable {
+  const uint8_t* bitmap;
+  size_t stride;
+  const uint8_t* codes;
+  const uint8_t* raw(int i) const { return bitmap + size_t{codes[i]} * stride; }
+  const uint8_t* operator[](int i) const { return raw(i); }
+  GlyphTable operator+(int i) const { return {bitmap, stride, codes + i}; }
+};
+
 inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -453,7 +477,8 @@ BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t
 
 // Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
 // cells a step (a 64-byte vector a row of them), then four.
-BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
                                            int h, uint64_t fg_bytes, uint64_t bg_bytes) {
   const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
   const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
@@ -465,22 +490,22 @@ BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const 
                                                         bg_bytes, bg_bytes});
     for (; i + 8 <= count; i += 8, line += 64) {
       const uint8_t* g[8];
-      for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+      for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
       BEVEL_ROW_GROUPS(eight_cells_group, fg8, bg8);
     }
   }
   for (; i + 4 <= count; i += 4, line += 32) {
-    const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
-                           bits_or_blank(glyphs[i + 3])};
+    const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
     BEVEL_ROW_GROUPS(four_cells_group, fg, bg);
   }
   for (; i < count; ++i, line += 8) {
-    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, fg_bytes, bg_bytes);
+    draw_opaque_cell8(line, pitch, glyphs[i], h, fg_bytes, bg_bytes);
   }
 }
 
 // The same in a 16-bit frame: four cells a step, then two.
-BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
                                             int h, uint64_t fg_words, uint64_t bg_words) {
   const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
   const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
@@ -491,16 +516,15 @@ BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const
     const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
                                                         bg_words, bg_words});
     for (; i + 4 <= count; i += 4, line += 64) {
-      const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
-                             bits_or_blank(glyphs[i + 3])};
+      const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
       BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
     }
   }
   for (; i + 2 <= count; i += 2, line += 32) {
-    const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
+    const uint8_t* g[2] = {glyphs[i], glyphs[i + 1]};
     BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
   }
-  if (i < count) draw_opaque_cell16(line, pitch, bits_or_blank(glyphs[i]), h, fg_words, bg_words);
+  if (i < count) draw_opaque_cell16(line, pitch, glyphs[i], h, fg_words, bg_words);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -543,13 +567,13 @@ BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m5
 
 // Four glyphs of H rows (8 to 16) in the four 16-byte lanes, each read in one load of
 // its H bytes (the load masked to them, so nothing past the glyph is touched).
-template <int H>
-BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(const uint8_t* const* g) {
+template <int H, class Glyphs>
+BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(Glyphs g) {
   constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
-  __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
-  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
-  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
-  return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
+  __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, g[0]));
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[1]), 1);
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[2]), 2);
+  return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[3]), 3);
 }
 
 // N groups of eight cells side by side, their rows painted together: each row's N
@@ -558,8 +582,8 @@ BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(const uint8_t* const* g) {
 // paint a 40-glyph string 5-20 % faster than one (measured); three or more are no
 // faster again, and in a 16-bit frame (two stores a group's row already) two were
 // slower.
-template <int bpp, int H, int N>
-BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+template <int bpp, int H, int N, class Glyphs>
+BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, Glyphs glyphs,
                                                      const __m512i* bits, const __m512i& fg, const __m512i& bg) {
   const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
   const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
@@ -587,8 +611,8 @@ BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pit
 
 // The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: the
 // eight glyphs' words of a group sorted into its two groups of rows by two permutes.
-template <int bpp, int H>
-BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+template <int bpp, int H, class Glyphs>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const Glyphs& glyphs,
                                                   int count, uint64_t fg_word, uint64_t bg_word) {
   static_assert(H >= 8 && H <= 16);
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
@@ -608,8 +632,8 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
   }
 }
 
-template <int bpp>
-BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+template <int bpp, class Glyphs>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
                                             int h, uint64_t fg_word, uint64_t bg_word) {
   switch (h) {
     case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
@@ -624,7 +648,7 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
   const uint8_t* g[8];
   int i = 0;
   for (; i + 8 <= count; i += 8, line += 64 * bpp) {
-    for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+    for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
     for (int r = 0; r < whole; r += 8) eight_cells_rows<bpp>(line + r * pitch, pitch, eight_rows(g, r), 0, bits, fg, bg);
     if (whole != h) eight_cells_rows<bpp>(line + whole * pitch, pitch, eight_rows(g, base), k0, bits, fg, bg);
   }
@@ -658,11 +682,12 @@ bool has_byte_shuffle() {
 
 // Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
 // table, a cell at a time.
-void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+template <class Glyphs>
+void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
                             uint64_t fg, uint64_t bg) {
   for (int i = 0; i < count; ++i, line += 8) {
-    if (glyphs[i] != nullptr) {
-      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+    if (const uint8_t* g = glyphs.raw(i); g != nullptr) {
+      draw_opaque_cell8(line, pitch, g, h, fg, bg);
       continue;
     }
     uint8_t* row = line;
@@ -672,14 +697,15 @@ void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const*
 
 // Cells of other heights in a 16-bit frame, or a machine without a byte shuffle: two
 // cells a step through the table, a glyph byte two words of pixels.
-BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
                                      uint64_t fg, uint64_t bg) {
   const uint64_t flip = fg ^ bg;
   const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
   int i = 0;
   for (; i + 2 <= count; i += 2, line += 32) {
-    const uint8_t* g0 = glyphs[i];
-    const uint8_t* g1 = glyphs[i + 1];
+    const uint8_t* g0 = glyphs.raw(i);
+    const uint8_t* g1 = glyphs.raw(i + 1);
     uint8_t* row = line;
     for (int r = 0; r < h; ++r, row += pitch) {
       const auto& m0 = kPixel16Masks[g0 != nullptr ? g0[r] : 0];
@@ -689,7 +715,7 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
     }
   }
   if (i < count) {
-    if (glyphs[i] != nullptr) return draw_opaque_cell16(line, pitch, glyphs[i], h, fg, bg);
+    if (const uint8_t* g = glyphs.raw(i); g != nullptr) return draw_opaque_cell16(line, pitch, g, h, fg, bg);
     for (int r = 0; r < h; ++r, line += pitch) {
       std::memcpy(line, &bg, 8);
       std::memcpy(line + 8, &bg, 8);
@@ -699,7 +725,8 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
 
 // An opaque run of 8-pixel cells; the colours are pixel bytes or words repeated over
 // 8 bytes.
-void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h, uint64_t fg,
+template <class Glyphs>
+void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h, uint64_t fg,
                 uint64_t bg, GlyphPath path) {
   if (h >= 8 && h <= kBlankRows) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -723,31 +750,44 @@ void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t p
   if (!paint_is_noop(p, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask)) fill_rect(f, x, y, w, h, p);
 }
 
+// The usual run, 8-pixel cells in two replacing colours, straight to the opaque loops;
+// false, having painted nothing, for any other.
+template <class Glyphs>
+bool opaque_cells(const GrFrame& f, int x, int y, int w, int h, const Glyphs& glyphs, int count, int fg, int bg,
+                  uint32_t pixel_mask, GlyphPath path) {
+  if (w != 8 || ((fg | bg) & GrCMODEMASK) != 0) return false;
+  if (f.bytes_per_pixel == 1) {
+    constexpr uint64_t kBytes = 0x0101010101010101ull;
+    const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
+    const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
+    opaque_run(1, f.data + static_cast<intptr_t>(y) * f.pitch + x, f.pitch, glyphs, count, h, fg_bytes, bg_bytes,
+               path);
+    return true;
+  }
+  if (f.bytes_per_pixel == 2) {
+    constexpr uint64_t kWords = 0x0001000100010001ull;
+    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
+    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
+    opaque_run(2, f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2, f.pitch, glyphs, count,
+               h, fg_words, bg_words, path);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
                     int bg, uint32_t pixel_mask, GlyphPath path) {
-  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
+  if (opaque_cells(f, x, y, w, h, GlyphList{glyphs}, count, fg, bg, pixel_mask, path)) return;
+  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0 && bg == ColorNone) {
     constexpr uint64_t kBytes = 0x0101010101010101ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
     const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
-    if ((bg & GrCMODEMASK) == 0) {
-      const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
-      return opaque_run(1, line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes, path);
+    for (int i = 0; i < count; ++i, line += 8) {
+      if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
     }
-    if (bg == ColorNone) {
-      for (int i = 0; i < count; ++i, line += 8) {
-        if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
-      }
-      return;
-    }
-  }
-  if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
-    constexpr uint64_t kWords = 0x0001000100010001ull;
-    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
-    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
-    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
-    return opaque_run(2, line, f.pitch, glyphs, count, h, fg_words, bg_words, path);
+    return;
   }
   for (int i = 0; i < count; ++i, x += w) {
     if (glyphs[i] != nullptr) {
@@ -756,6 +796,30 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
       blank_cell(f, x, y, w, h, bg, pixel_mask);
     }
   }
+}
+
+namespace {
+
+// Every other run of codes as runs of glyph pointers, out of line: its array is no part
+// of the usual run's frame.
+[[gnu::noinline]] void draw_codes_as_list(const GrFrame& f, int x, int y, int w, int h, const GlyphTable& table,
+                                          int count, int fg, int bg, uint32_t pixel_mask, GlyphPath path) {
+  constexpr int kGroup = 64;
+  const uint8_t* glyphs[kGroup];
+  for (int done = 0; done < count; done += kGroup, x += kGroup * w) {
+    const int n = std::min(kGroup, count - done);
+    for (int i = 0; i < n; ++i) glyphs[i] = table.raw(done + i);
+    draw_glyph_run(f, x, y, w, h, glyphs, n, fg, bg, pixel_mask, path);
+  }
+}
+
+}  // namespace
+
+void draw_glyph_codes(const GrFrame& f, int x, int y, int w, int h, const GlyphCodes& cells, int count, int fg, int bg,
+                      uint32_t pixel_mask, GlyphPath path) {
+  const GlyphTable table{cells.bitmap, cells.stride, cells.codes};
+  if (!opaque_cells(f, x, y, w, h, table, count, fg, bg, pixel_mask, path))
+    draw_codes_as_list(f, x, y, w, h, table, count, fg, bg, pixel_mask, path);
 }
 
 }  // namespace bevel::kit

@@ -2,6 +2,7 @@
 // pixel reference that must paint exactly the same pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bevel/kit.h"
@@ -31,6 +32,19 @@ enum class GlyphPath { best, portable };
 // blank cell, painted as a glyph with no bit set.
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
                     int bg, uint32_t pixel_mask, GlyphPath path = GlyphPath::best);
+
+// The glyphs of a run by byte code, from one array of glyphs of equal strides: cell i's
+// glyph is the `stride` bytes from bitmap + codes[i] * stride.
+struct GlyphCodes {
+  const uint8_t* bitmap;
+  size_t stride;
+  const uint8_t* codes;
+};
+
+// The pixels draw_glyph_run paints with those glyphs, without an array of pointers:
+// the opaque loops take each glyph's address from its code.
+void draw_glyph_codes(const GrFrame& f, int x, int y, int w, int h, const GlyphCodes& cells, int count, int fg, int bg,
+                      uint32_t pixel_mask, GlyphPath path = GlyphPath::best);
 
 // The painter: the usual text cells go straight to their own loops, without the
 // set-up of the general path.
