@@ -297,16 +297,8 @@ struct GlyphList {
   const uint8_t* operator[](int i) const { return bits_or_blank(glyphs[i]); }
   GlyphList operator+(int i) const { return {glyphs + i}; }
 };
-// A byte code a cell into one array of glyphs of equal strides: the load takes its
-// address straight from the code, and no cell is blank.
-struct GlyphTable {
-  const uint8_t* bitmap;
-  size_t stride;
-  const uint8_t* codes;
-  const uint8_t* raw(int i) const { return bitmap + size_t{codes[i]} * stride; }
-  const uint8_t* operator[](int i) const { return raw(i); }
-  GlyphTable operator+(int i) const { return {bitmap, stride, codes + i}; }
-};
+// The other source is GlyphCodes (glyph.h), a byte code a cell into one array of glyphs
+// of equal strides: the loads take their addresses straight from the codes.
 
 inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
@@ -632,14 +624,10 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
   }
 }
 
+// Every other height from 8 to kBlankRows rows.
 template <int bpp, class Glyphs>
-BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
-                                            int h, uint64_t fg_word, uint64_t bg_word) {
-  switch (h) {
-    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
-    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
-    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
-  }
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_any(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
+                                                int h, uint64_t fg_word, uint64_t bg_word) {
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
@@ -660,19 +648,41 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
   }
 }
 
-bool has_bitshuffle() {
-  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512bitalg");
-  return has;
+// The choice of loop by height is made before the call, so that the usual heights'
+// loops start without the frame of the loop of any height.
+template <int bpp, class Glyphs>
+void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h, uint64_t fg_word,
+                           uint64_t bg_word) {
+  switch (h) {
+    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
+  }
+  opaque_run_bitshuffle_any<bpp>(line, pitch, glyphs, count, h, fg_word, bg_word);
 }
+
+// Found once, as the program starts: a flag read in every run, with no first-call guard
+// (whose call of the set-up cost every run a frame). Before that (drawing from another
+// file's start-up code) it is false, which gives the portable loops, the same pixels.
+const bool kHasBitshuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bitalg");
+}();
+bool has_bitshuffle() { return kHasBitshuffle; }
 #endif
 
 // Whether the machine has a byte shuffle the vector loops become (x86's SSSE3 and
 // later, arm's NEON): without one, a shuffle is a byte at a time and the table is faster.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool kHasByteShuffle = [] {  // found once, as kHasBitshuffle
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}();
+#endif
 bool has_byte_shuffle() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return kHasByteShuffle;
 #elif defined(__aarch64__) || defined(__ARM_NEON)
   return true;
 #else
@@ -683,7 +693,7 @@ bool has_byte_shuffle() {
 // Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
 // table, a cell at a time.
 template <class Glyphs>
-void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
+[[gnu::noinline]] void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
                             uint64_t fg, uint64_t bg) {
   for (int i = 0; i < count; ++i, line += 8) {
     if (const uint8_t* g = glyphs.raw(i); g != nullptr) {
@@ -750,36 +760,12 @@ void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t p
   if (!paint_is_noop(p, f.bytes_per_pixel == 2 ? 0x7FFFu : pixel_mask)) fill_rect(f, x, y, w, h, p);
 }
 
-// The usual run, 8-pixel cells in two replacing colours, straight to the opaque loops;
-// false, having painted nothing, for any other.
-template <class Glyphs>
-bool opaque_cells(const GrFrame& f, int x, int y, int w, int h, const Glyphs& glyphs, int count, int fg, int bg,
-                  uint32_t pixel_mask, GlyphPath path) {
-  if (w != 8 || ((fg | bg) & GrCMODEMASK) != 0) return false;
-  if (f.bytes_per_pixel == 1) {
-    constexpr uint64_t kBytes = 0x0101010101010101ull;
-    const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
-    const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
-    opaque_run(1, f.data + static_cast<intptr_t>(y) * f.pitch + x, f.pitch, glyphs, count, h, fg_bytes, bg_bytes,
-               path);
-    return true;
-  }
-  if (f.bytes_per_pixel == 2) {
-    constexpr uint64_t kWords = 0x0001000100010001ull;
-    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
-    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
-    opaque_run(2, f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2, f.pitch, glyphs, count,
-               h, fg_words, bg_words, path);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
                     int bg, uint32_t pixel_mask, GlyphPath path) {
-  if (opaque_cells(f, x, y, w, h, GlyphList{glyphs}, count, fg, bg, pixel_mask, path)) return;
+  if (const OpaqueCells o = opaque_cells(f, x, y, w, fg, bg, pixel_mask); o.line != nullptr)
+    return opaque_run(o.bpp, o.line, f.pitch, GlyphList{glyphs}, count, h, o.fg, o.bg, path);
   if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0 && bg == ColorNone) {
     constexpr uint64_t kBytes = 0x0101010101010101ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
@@ -798,28 +784,20 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
   }
 }
 
-namespace {
+void opaque_code_run(int bpp, uint8_t* line, intptr_t pitch, const GlyphCodes& cells, int count, int h, uint64_t fg,
+                     uint64_t bg, GlyphPath path) {
+  opaque_run(bpp, line, pitch, cells, count, h, fg, bg, path);
+}
 
-// Every other run of codes as runs of glyph pointers, out of line: its array is no part
-// of the usual run's frame.
-[[gnu::noinline]] void draw_codes_as_list(const GrFrame& f, int x, int y, int w, int h, const GlyphTable& table,
-                                          int count, int fg, int bg, uint32_t pixel_mask, GlyphPath path) {
+void draw_codes_as_list(const GrFrame& f, int x, int y, int w, int h, const GlyphCodes& cells, int count, int fg,
+                        int bg, uint32_t pixel_mask, GlyphPath path) {
   constexpr int kGroup = 64;
   const uint8_t* glyphs[kGroup];
   for (int done = 0; done < count; done += kGroup, x += kGroup * w) {
     const int n = std::min(kGroup, count - done);
-    for (int i = 0; i < n; ++i) glyphs[i] = table.raw(done + i);
+    for (int i = 0; i < n; ++i) glyphs[i] = cells.raw(done + i);
     draw_glyph_run(f, x, y, w, h, glyphs, n, fg, bg, pixel_mask, path);
   }
-}
-
-}  // namespace
-
-void draw_glyph_codes(const GrFrame& f, int x, int y, int w, int h, const GlyphCodes& cells, int count, int fg, int bg,
-                      uint32_t pixel_mask, GlyphPath path) {
-  const GlyphTable table{cells.bitmap, cells.stride, cells.codes};
-  if (!opaque_cells(f, x, y, w, h, table, count, fg, bg, pixel_mask, path))
-    draw_codes_as_list(f, x, y, w, h, table, count, fg, bg, pixel_mask, path);
 }
 
 }  // namespace bevel::kit
