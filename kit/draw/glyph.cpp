@@ -568,34 +568,38 @@ BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(Glyphs g) {
   return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[3]), 3);
 }
 
-// N groups of eight cells side by side, their rows painted together: each row's N
-// stores are independent of one another, so the machine overlaps one group's loads
-// and permutes with the other's masks and stores. In a byte frame two groups a step
-// paint a 40-glyph string 5-20 % faster than one (measured); three or more are no
-// faster again, and in a 16-bit frame (two stores a group's row already) two were
-// slower.
-template <int bpp, int H, int N, class Glyphs>
-BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, Glyphs glyphs,
-                                                     const __m512i* bits, const __m512i& fg, const __m512i& bg) {
+// The words of N groups of eight cells: rows 0-7 of a group's eight glyphs in lo[n], one
+// glyph a quadword, and rows 8-15 in hi[n] (for cells of more than eight rows).
+template <int H, int N, class Glyphs>
+BEVEL_BITSHUFFLE BEVEL_INLINE void gather_groups(Glyphs glyphs, __m512i* lo, __m512i* hi) {
   const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
   const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  __m512i a[N], b[N], words[N];
   for (int n = 0; n < N; ++n) {
-    a[n] = four_glyphs<H>(glyphs + 8 * n);
-    b[n] = four_glyphs<H>(glyphs + 8 * n + 4);
-    words[n] = _mm512_permutex2var_epi64(a[n], first_words, b[n]);
+    const __m512i a = four_glyphs<H>(glyphs + 8 * n), b = four_glyphs<H>(glyphs + 8 * n + 4);
+    lo[n] = _mm512_permutex2var_epi64(a, first_words, b);
+    hi[n] = H > 8 ? _mm512_permutex2var_epi64(a, second_words, b) : _mm512_setzero_si512();
   }
+}
+
+// N groups of eight cells side by side from their words, their rows painted together:
+// each row's N stores are independent of one another, so the machine overlaps one
+// group's masks and stores with the other's. In a byte frame two groups a step paint
+// a 40-glyph string 5-20 % faster than one (measured); three or more were no faster
+// again. In a 16-bit frame two were slower while each step's loads waited for the
+// stores before them; with the loads ahead (below) two are 1.1-1.2 x faster there too.
+template <int bpp, int H, int N>
+BEVEL_BITSHUFFLE BEVEL_INLINE void paint_groups(uint8_t* line, intptr_t pitch, const __m512i* lo, const __m512i* hi,
+                                                const __m512i* bits, const __m512i& fg, const __m512i& bg) {
   uint8_t* row = line;
   for (int k = 0; k < 8; ++k, row += pitch) {
     for (int n = 0; n < N; ++n) {
-      bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+      bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(lo[n], bits[k]), fg, bg);
     }
   }
   if constexpr (H > 8) {
-    for (int n = 0; n < N; ++n) words[n] = _mm512_permutex2var_epi64(a[n], second_words, b[n]);
     for (int k = 0; k < H - 8; ++k, row += pitch) {
       for (int n = 0; n < N; ++n) {
-        bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+        bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(hi[n], bits[k]), fg, bg);
       }
     }
   }
@@ -603,19 +607,45 @@ BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pit
 
 // The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: the
 // eight glyphs' words of a group sorted into its two groups of rows by two permutes.
+// The glyphs of each step are loaded before the stores of the step before: in program
+// order after them, their loads waited for those stores to drain, and the step's
+// masks for the loads (the painter alone got 1.08-1.25 x faster, measured side by
+// side in one process).
 template <int bpp, int H, class Glyphs>
 BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const Glyphs& glyphs,
                                                   int count, uint64_t fg_word, uint64_t bg_word) {
   static_assert(H >= 8 && H <= 16);
+  constexpr int N = 2;  // groups of eight cells a step; a run of 8-15 cells paints one
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
   for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
   int i = 0;
-  if constexpr (bpp == 1) {
-    for (; i + 16 <= count; i += 16, line += 128) bitshuffle_groups<bpp, H, 2>(line, pitch, glyphs + i, bits, fg, bg);
+  if (count >= 8 * N) {
+    __m512i lo[N], hi[N];
+    gather_groups<H, N>(glyphs, lo, hi);
+    for (i = 8 * N; i + 8 * N <= count; i += 8 * N, line += 64 * bpp * N) {
+      __m512i next_lo[N], next_hi[N];
+      gather_groups<H, N>(glyphs + i, next_lo, next_hi);
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      for (int n = 0; n < N; ++n) lo[n] = next_lo[n], hi[n] = next_hi[n];
+    }
+    if (i + 8 <= count) {  // a group of eight left: its glyphs too before the last stores
+      __m512i last_lo[1], last_hi[1];
+      gather_groups<H, 1>(glyphs + i, last_lo, last_hi);
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      paint_groups<bpp, H, 1>(line + 64 * bpp * N, pitch, last_lo, last_hi, bits, fg, bg);
+      i += 8, line += 64 * bpp * (N + 1);
+    } else {
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      line += 64 * bpp * N;
+    }
+  } else if (count >= 8) {  // a run of 8-15 cells: one group of eight
+    __m512i lo[1], hi[1];
+    gather_groups<H, 1>(glyphs, lo, hi);
+    paint_groups<bpp, H, 1>(line, pitch, lo, hi, bits, fg, bg);
+    i = 8, line += 64 * bpp;
   }
-  for (; i + 8 <= count; i += 8, line += 64 * bpp) bitshuffle_groups<bpp, H, 1>(line, pitch, glyphs + i, bits, fg, bg);
   if (i == count) return;
   if constexpr (bpp == 1) {
     opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
