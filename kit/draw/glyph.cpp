@@ -467,6 +467,56 @@ BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t
     }                                                                         \
   } while (false)
 
+// The words of rows base..base+7 of eight byte cells, a glyph's eight rows a quadword;
+// of four 16-bit cells, each glyph's word twice.
+template <class Glyphs>
+BEVEL_INLINE Bytes64 eight_cells_words(const Glyphs& g, int base) {
+  return reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
+                                         load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
+                                         load8(g[6] + base), load8(g[7] + base)});
+}
+template <class Glyphs>
+BEVEL_INLINE Bytes64 four_cells16_words(const Glyphs& g, int base) {
+  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
+  return reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
+}
+
+// A step of cells of 8 to 16 rows from its two words, rows 0-7 and the last eight: the
+// last word painted from the first of its rows the first has not (a switch on it picks
+// the straight-line code; none for cells of eight rows).
+#define BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg)                         \
+  do {                                                                              \
+    ROWS<0>(line, pitch, lo, fg, bg);                                               \
+    switch (16 - (h)) {                                                             \
+      case 0: ROWS<0>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 1: ROWS<1>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 2: ROWS<2>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 3: ROWS<3>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 4: ROWS<4>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 5: ROWS<5>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 6: ROWS<6>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 7: ROWS<7>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      default: break; /* eight rows: the first word was all */                      \
+    }                                                                               \
+  } while (false)
+
+// Steps of 64-byte vectors over cells of 8 to 16 rows, `cells` a step, each step's
+// glyphs loaded before the stores of the step before (in program order after them,
+// the loads waited for those stores); `i` becomes the cells painted. (A macro, as the
+// row groups': no vector crosses a call into the machine clones.)
+#define BEVEL_PIPELINED_STEPS(WORDS, ROWS, cells, fg, bg)                                     \
+  do {                                                                                      \
+    if (count < (cells)) break;                                                             \
+    Bytes64 lo = WORDS(glyphs, 0), hi = WORDS(glyphs, h - 8);                                \
+    for (i = (cells); i + (cells) <= count; i += (cells), line += 64) {                     \
+      const Bytes64 next_lo = WORDS(glyphs + i, 0), next_hi = WORDS(glyphs + i, h - 8);      \
+      BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                 \
+      lo = next_lo, hi = next_hi;                                                           \
+    }                                                                                       \
+    BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                   \
+    line += 64;                                                                             \
+  } while (false)
+
 // Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
 // cells a step (a 64-byte vector a row of them), then four.
 template <class Glyphs>
@@ -480,6 +530,7 @@ BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const 
                                                         fg_bytes, fg_bytes});
     const Bytes64 bg8 = reinterpret_cast<Bytes64>(Quad2{bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes,
                                                         bg_bytes, bg_bytes});
+    if (h <= 16) BEVEL_PIPELINED_STEPS(eight_cells_words, eight_cells_rows, 8, fg8, bg8);
     for (; i + 8 <= count; i += 8, line += 64) {
       const uint8_t* g[8];
       for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
@@ -507,6 +558,7 @@ BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const
                                                         fg_words, fg_words});
     const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
                                                         bg_words, bg_words});
+    if (h <= 16) BEVEL_PIPELINED_STEPS(four_cells16_words, four_cells16_rows, 4, fg4, bg4);
     for (; i + 4 <= count; i += 4, line += 64) {
       const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
       BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
