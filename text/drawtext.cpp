@@ -261,9 +261,10 @@ bool plain_font(const Font& font, int length) {
 }
 
 // The cells from the box's top-left corner (x, y); false, having drawn nothing, where
-// the box is not wholly inside the clip box. Inlined into its two callers: a string's
-// every call and frame above the painter showed in its time.
-[[gnu::always_inline]] inline bool draw_plain_cells(const Font& font, const uint8_t* p, int length, int64_t x, int64_t y, int fg, int bg) {
+// the box is not wholly inside the clip box. Inlined into its two callers: every call
+// and frame above the painter showed in a string's time.
+[[gnu::always_inline]] inline bool draw_plain_cells(const Font& font, const uint8_t* p, int length, int64_t x,
+                                                    int64_t y, int fg, int bg) {
   const GrContext* context = GrCurrentContext();
   if (context == nullptr) return false;
   const Box box{x, y, x + int64_t{font.width} * length - 1, y + font.height - 1};

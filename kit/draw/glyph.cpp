@@ -773,10 +773,11 @@ bool has_byte_shuffle() {
 }
 
 // Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
-// table, a cell at a time.
+// table, a cell at a time. Out of line, so that the choice of loop below is calls
+// alone and needs no frame of its own.
 template <class Glyphs>
 [[gnu::noinline]] void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
-                            uint64_t fg, uint64_t bg) {
+                                             uint64_t fg, uint64_t bg) {
   for (int i = 0; i < count; ++i, line += 8) {
     if (const uint8_t* g = glyphs.raw(i); g != nullptr) {
       draw_opaque_cell8(line, pitch, g, h, fg, bg);

@@ -108,7 +108,8 @@ TEST(GlyphRun, ARunOfCodesPaintsWhatOneCallAGlyphPaints) {
     GrSetMode(mode, 160, 120);
     for (const Colours& colours : kColours) {
       for (int h = 1; h <= 33; ++h) expect_codes_match_single_calls(rng, {3, 5, 8, h, 13}, colours, h);
-      for (int count : {1, 7, 8, 9, 16, 17, 19}) expect_codes_match_single_calls(rng, {1, 3, 8, 14, count}, colours, 14);
+      for (int count : {1, 7, 8, 9, 16, 17, 19})
+        expect_codes_match_single_calls(rng, {1, 3, 8, 14, count}, colours, 14);
       for (int w : {5, 9, 16}) expect_codes_match_single_calls(rng, {2, 9, w, 14, 6}, colours, (w + 7) / 8 * 14);
       expect_codes_match_single_calls(rng, {0, 50, 8, 14, 20}, colours, 17);  // a wider stride than the glyph
     }
