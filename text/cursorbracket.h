@@ -4,11 +4,12 @@
 
 #include "bevel/detail/kit.h"
 
+// Always inlined: with the pointer off, the usual case, it is one call of the check.
 class CursorBracket {
  public:
-  CursorBracket(int x1, int y1, int x2, int y2)
+  [[gnu::always_inline]] CursorBracket(int x1, int y1, int x2, int y2)
       : token_(_GrMouseCheck() ? _GrMouseBlock(GrCurrentContext(), x1, y1, x2, y2) : 0) {}
-  ~CursorBracket() {
+  [[gnu::always_inline]] ~CursorBracket() {
     if (token_ != 0) _GrMouseUnBlock(token_);
   }
   CursorBracket(const CursorBracket&) = delete;

@@ -249,20 +249,35 @@ bool plain_font(const Font& font, int length) {
   return font.fixed && font.width > 0 && font.height > 0 && int64_t{font.width} * length <= INT32_MAX;
 }
 
-// The cells from the box's top-left corner (x, y); false, having drawn nothing, where
-// the box is not wholly inside the clip box.
-bool draw_plain_cells(const Font& font, const uint8_t* p, int length, int64_t x, int64_t y, int fg, int bg) {
-  const Box box{x, y, x + int64_t{font.width} * length - 1, y + font.height - 1};
-  if (!box.inside(clip_box())) return false;
-  CursorBracket bracket(to_coord(box.x1), to_coord(box.y1), to_coord(box.x2), to_coord(box.y2));
-  if (length > kRunGlyphs) {
-    draw_upright_fixed(font, p, length, GR_BYTE_TEXT, static_cast<int>(x), static_cast<int>(y), fg, bg);
-    return true;
-  }
+// A string of a font without a glyph for every byte code, in runs of gathered glyphs;
+// out of line, so that its array is no part of the usual string's frame.
+[[gnu::noinline]] void draw_gathered_cells(const Font& font, const uint8_t* p, int length, int x, int y, int fg,
+                                           int bg) {
+  if (length > kRunGlyphs) return draw_upright_fixed(font, p, length, GR_BYTE_TEXT, x, y, fg, bg);
   // A string of one run, the usual, without the loop over runs.
   const uint8_t* glyphs[kRunGlyphs];
   FixedGlyphs(font).of_bytes(p, length, glyphs, false);
-  _GrDrawCharRun(static_cast<int>(x), static_cast<int>(y), font.width, font.height, glyphs, length, fg, bg);
+  _GrDrawCharRun(x, y, font.width, font.height, glyphs, length, fg, bg);
+}
+
+// The cells from the box's top-left corner (x, y); false, having drawn nothing, where
+// the box is not wholly inside the clip box. Inlined into its two callers: every call
+// and frame above the painter showed in a string's time.
+[[gnu::always_inline]] inline bool draw_plain_cells(const Font& font, const uint8_t* p, int length, int64_t x,
+                                                    int64_t y, int fg, int bg) {
+  const GrContext* context = GrCurrentContext();
+  if (context == nullptr) return false;
+  const Box box{x, y, x + int64_t{font.width} * length - 1, y + font.height - 1};
+  if (!box.inside({context->clipx1, context->clipy1, context->clipx2, context->clipy2})) return false;
+  CursorBracket bracket(to_coord(box.x1), to_coord(box.y1), to_coord(box.x2), to_coord(box.y2));
+  // A glyph for every byte code (the built-in fonts): the kit takes the codes as they
+  // are, with no glyph pointers gathered and read back.
+  if (font.firstchar == 0 && font.lastchar >= 0xFF) {
+    _GrDrawCharCodes(static_cast<int>(x), static_cast<int>(y), font.width, font.height, font.bitmap,
+                     static_cast<uint16_t>(font.glyphsize), p, length, fg, bg);
+  } else {
+    draw_gathered_cells(font, p, length, static_cast<int>(x), static_cast<int>(y), fg, bg);
+  }
   return true;
 }
 
@@ -360,8 +375,6 @@ void GrTextXY(int x, int y, const char* text, int fgcolor, int bgcolor) {
                            nullptr, nullptr};
   if (text == nullptr) return;
   if (option.font == nullptr) option.font = _GrGetDefaultFont();
-  option.fgcolor = fgcolor;
-  option.bgcolor = bgcolor;
   const auto length = static_cast<int>(std::strlen(text));
   if (length <= 0) return;
   // Upright byte text from its top-left corner: only the colours and the font decide.
@@ -369,5 +382,7 @@ void GrTextXY(int x, int y, const char* text, int fgcolor, int bgcolor) {
   if (plain_colors(fgcolor, bgcolor) && plain_font(*option.font, length) &&
       draw_plain_cells(*option.font, p, length, x, y, fgcolor, bgcolor))
     return;
+  option.fgcolor = fgcolor;
+  option.bgcolor = bgcolor;
   draw_general(text, length, x, y, &option);
 }

@@ -284,6 +284,22 @@ using Quad = uint64_t __attribute__((vector_size(32)));
 
 inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
 
+// Where the loops below take a run's glyphs from: `raw(i)` is cell i's glyph, null for
+// a blank cell; `[i]` is the same with clear bits for a blank cell (enough for cells of
+// up to kBlankRows rows); `+ i` is the run from cell i on. The loops are templates on
+// it, so that each source's look-up is inlined into them. They take it by reference:
+// a source of more than two words passed by value was copied through the stack in a
+// way that stalled the copy's load for the stores before it.
+// A glyph pointer a cell, as the caller has gathered them.
+struct GlyphList {
+  const uint8_t* const* glyphs;
+  const uint8_t* raw(int i) const { return glyphs[i]; }
+  const uint8_t* operator[](int i) const { return bits_or_blank(glyphs[i]); }
+  GlyphList operator+(int i) const { return {glyphs + i}; }
+};
+// The other source is GlyphCodes (glyph.h), a byte code a cell into one array of glyphs
+// of equal strides: the loads take their addresses straight from the codes.
+
 inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -451,9 +467,60 @@ BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t
     }                                                                         \
   } while (false)
 
+// The words of rows base..base+7 of eight byte cells, a glyph's eight rows a quadword;
+// of four 16-bit cells, each glyph's word twice.
+template <class Glyphs>
+BEVEL_INLINE Bytes64 eight_cells_words(const Glyphs& g, int base) {
+  return reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
+                                         load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
+                                         load8(g[6] + base), load8(g[7] + base)});
+}
+template <class Glyphs>
+BEVEL_INLINE Bytes64 four_cells16_words(const Glyphs& g, int base) {
+  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
+  return reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
+}
+
+// A step of cells of 8 to 16 rows from its two words, rows 0-7 and the last eight: the
+// last word painted from the first of its rows the first has not (a switch on it picks
+// the straight-line code; none for cells of eight rows).
+#define BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg)                         \
+  do {                                                                              \
+    ROWS<0>(line, pitch, lo, fg, bg);                                               \
+    switch (16 - (h)) {                                                             \
+      case 0: ROWS<0>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 1: ROWS<1>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 2: ROWS<2>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 3: ROWS<3>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 4: ROWS<4>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 5: ROWS<5>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 6: ROWS<6>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      case 7: ROWS<7>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
+      default: break; /* eight rows: the first word was all */                      \
+    }                                                                               \
+  } while (false)
+
+// Steps of 64-byte vectors over cells of 8 to 16 rows, `cells` a step, each step's
+// glyphs loaded before the stores of the step before (in program order after them,
+// the loads waited for those stores); `i` becomes the cells painted. (A macro, as the
+// row groups': no vector crosses a call into the machine clones.)
+#define BEVEL_PIPELINED_STEPS(WORDS, ROWS, cells, fg, bg)                                     \
+  do {                                                                                      \
+    if (count < (cells)) break;                                                             \
+    Bytes64 lo = WORDS(glyphs, 0), hi = WORDS(glyphs, h - 8);                                \
+    for (i = (cells); i + (cells) <= count; i += (cells), line += 64) {                     \
+      const Bytes64 next_lo = WORDS(glyphs + i, 0), next_hi = WORDS(glyphs + i, h - 8);      \
+      BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                 \
+      lo = next_lo, hi = next_hi;                                                           \
+    }                                                                                       \
+    BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                   \
+    line += 64;                                                                             \
+  } while (false)
+
 // Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
 // cells a step (a 64-byte vector a row of them), then four.
-BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
                                            int h, uint64_t fg_bytes, uint64_t bg_bytes) {
   const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
   const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
@@ -463,24 +530,25 @@ BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const 
                                                         fg_bytes, fg_bytes});
     const Bytes64 bg8 = reinterpret_cast<Bytes64>(Quad2{bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes,
                                                         bg_bytes, bg_bytes});
+    if (h <= 16) BEVEL_PIPELINED_STEPS(eight_cells_words, eight_cells_rows, 8, fg8, bg8);
     for (; i + 8 <= count; i += 8, line += 64) {
       const uint8_t* g[8];
-      for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+      for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
       BEVEL_ROW_GROUPS(eight_cells_group, fg8, bg8);
     }
   }
   for (; i + 4 <= count; i += 4, line += 32) {
-    const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
-                           bits_or_blank(glyphs[i + 3])};
+    const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
     BEVEL_ROW_GROUPS(four_cells_group, fg, bg);
   }
   for (; i < count; ++i, line += 8) {
-    draw_opaque_cell8(line, pitch, bits_or_blank(glyphs[i]), h, fg_bytes, bg_bytes);
+    draw_opaque_cell8(line, pitch, glyphs[i], h, fg_bytes, bg_bytes);
   }
 }
 
 // The same in a 16-bit frame: four cells a step, then two.
-BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
                                             int h, uint64_t fg_words, uint64_t bg_words) {
   const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
   const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
@@ -490,17 +558,17 @@ BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const
                                                         fg_words, fg_words});
     const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
                                                         bg_words, bg_words});
+    if (h <= 16) BEVEL_PIPELINED_STEPS(four_cells16_words, four_cells16_rows, 4, fg4, bg4);
     for (; i + 4 <= count; i += 4, line += 64) {
-      const uint8_t* g[4] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1]), bits_or_blank(glyphs[i + 2]),
-                             bits_or_blank(glyphs[i + 3])};
+      const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
       BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
     }
   }
   for (; i + 2 <= count; i += 2, line += 32) {
-    const uint8_t* g[2] = {bits_or_blank(glyphs[i]), bits_or_blank(glyphs[i + 1])};
+    const uint8_t* g[2] = {glyphs[i], glyphs[i + 1]};
     BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
   }
-  if (i < count) draw_opaque_cell16(line, pitch, bits_or_blank(glyphs[i]), h, fg_words, bg_words);
+  if (i < count) draw_opaque_cell16(line, pitch, glyphs[i], h, fg_words, bg_words);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -543,43 +611,47 @@ BEVEL_BITSHUFFLE inline void eight_cells_rows(uint8_t* row, intptr_t pitch, __m5
 
 // Four glyphs of H rows (8 to 16) in the four 16-byte lanes, each read in one load of
 // its H bytes (the load masked to them, so nothing past the glyph is touched).
-template <int H>
-BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(const uint8_t* const* g) {
+template <int H, class Glyphs>
+BEVEL_BITSHUFFLE BEVEL_INLINE __m512i four_glyphs(Glyphs g) {
   constexpr auto kRows = static_cast<__mmask16>(H == 16 ? 0xFFFF : (1u << H) - 1);
-  __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, bits_or_blank(g[0])));
-  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[1])), 1);
-  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[2])), 2);
-  return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, bits_or_blank(g[3])), 3);
+  __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi8(kRows, g[0]));
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[1]), 1);
+  v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[2]), 2);
+  return _mm512_inserti32x4(v, _mm_maskz_loadu_epi8(kRows, g[3]), 3);
 }
 
-// N groups of eight cells side by side, their rows painted together: each row's N
-// stores are independent of one another, so the machine overlaps one group's loads
-// and permutes with the other's masks and stores. In a byte frame two groups a step
-// paint a 40-glyph string 5-20 % faster than one (measured); three or more are no
-// faster again, and in a 16-bit frame (two stores a group's row already) two were
-// slower.
-template <int bpp, int H, int N>
-BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
-                                                     const __m512i* bits, const __m512i& fg, const __m512i& bg) {
+// The words of N groups of eight cells: rows 0-7 of a group's eight glyphs in lo[n], one
+// glyph a quadword, and rows 8-15 in hi[n] (for cells of more than eight rows).
+template <int H, int N, class Glyphs>
+BEVEL_BITSHUFFLE BEVEL_INLINE void gather_groups(Glyphs glyphs, __m512i* lo, __m512i* hi) {
   const __m512i first_words = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
   const __m512i second_words = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  __m512i a[N], b[N], words[N];
   for (int n = 0; n < N; ++n) {
-    a[n] = four_glyphs<H>(glyphs + 8 * n);
-    b[n] = four_glyphs<H>(glyphs + 8 * n + 4);
-    words[n] = _mm512_permutex2var_epi64(a[n], first_words, b[n]);
+    const __m512i a = four_glyphs<H>(glyphs + 8 * n), b = four_glyphs<H>(glyphs + 8 * n + 4);
+    lo[n] = _mm512_permutex2var_epi64(a, first_words, b);
+    hi[n] = H > 8 ? _mm512_permutex2var_epi64(a, second_words, b) : _mm512_setzero_si512();
   }
+}
+
+// N groups of eight cells side by side from their words, their rows painted together:
+// each row's N stores are independent of one another, so the machine overlaps one
+// group's masks and stores with the other's. In a byte frame two groups a step paint
+// a 40-glyph string 5-20 % faster than one (measured); three or more were no faster
+// again. In a 16-bit frame two were slower while each step's loads waited for the
+// stores before them; with the loads ahead (below) two are 1.1-1.2 x faster there too.
+template <int bpp, int H, int N>
+BEVEL_BITSHUFFLE BEVEL_INLINE void paint_groups(uint8_t* line, intptr_t pitch, const __m512i* lo, const __m512i* hi,
+                                                const __m512i* bits, const __m512i& fg, const __m512i& bg) {
   uint8_t* row = line;
   for (int k = 0; k < 8; ++k, row += pitch) {
     for (int n = 0; n < N; ++n) {
-      bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+      bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(lo[n], bits[k]), fg, bg);
     }
   }
   if constexpr (H > 8) {
-    for (int n = 0; n < N; ++n) words[n] = _mm512_permutex2var_epi64(a[n], second_words, b[n]);
     for (int k = 0; k < H - 8; ++k, row += pitch) {
       for (int n = 0; n < N; ++n) {
-        bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(words[n], bits[k]), fg, bg);
+        bitshuffle_row<bpp>(row + 64 * bpp * n, _mm512_bitshuffle_epi64_mask(hi[n], bits[k]), fg, bg);
       }
     }
   }
@@ -587,19 +659,45 @@ BEVEL_BITSHUFFLE BEVEL_INLINE void bitshuffle_groups(uint8_t* line, intptr_t pit
 
 // The usual heights (8, 14, 16 rows: at most two words a glyph) in straight lines: the
 // eight glyphs' words of a group sorted into its two groups of rows by two permutes.
-template <int bpp, int H>
-BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs,
+// The glyphs of each step are loaded before the stores of the step before: in program
+// order after them, their loads waited for those stores to drain, and the step's
+// masks for the loads (the painter alone got 1.08-1.25 x faster, measured side by
+// side in one process).
+template <int bpp, int H, class Glyphs>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch, const Glyphs& glyphs,
                                                   int count, uint64_t fg_word, uint64_t bg_word) {
   static_assert(H >= 8 && H <= 16);
+  constexpr int N = 2;  // groups of eight cells a step; a run of 8-15 cells paints one
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
   for (int k = 0; k < 8; ++k) bits[k] = row_bits(k);
   int i = 0;
-  if constexpr (bpp == 1) {
-    for (; i + 16 <= count; i += 16, line += 128) bitshuffle_groups<bpp, H, 2>(line, pitch, glyphs + i, bits, fg, bg);
+  if (count >= 8 * N) {
+    __m512i lo[N], hi[N];
+    gather_groups<H, N>(glyphs, lo, hi);
+    for (i = 8 * N; i + 8 * N <= count; i += 8 * N, line += 64 * bpp * N) {
+      __m512i next_lo[N], next_hi[N];
+      gather_groups<H, N>(glyphs + i, next_lo, next_hi);
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      for (int n = 0; n < N; ++n) lo[n] = next_lo[n], hi[n] = next_hi[n];
+    }
+    if (i + 8 <= count) {  // a group of eight left: its glyphs too before the last stores
+      __m512i last_lo[1], last_hi[1];
+      gather_groups<H, 1>(glyphs + i, last_lo, last_hi);
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      paint_groups<bpp, H, 1>(line + 64 * bpp * N, pitch, last_lo, last_hi, bits, fg, bg);
+      i += 8, line += 64 * bpp * (N + 1);
+    } else {
+      paint_groups<bpp, H, N>(line, pitch, lo, hi, bits, fg, bg);
+      line += 64 * bpp * N;
+    }
+  } else if (count >= 8) {  // a run of 8-15 cells: one group of eight
+    __m512i lo[1], hi[1];
+    gather_groups<H, 1>(glyphs, lo, hi);
+    paint_groups<bpp, H, 1>(line, pitch, lo, hi, bits, fg, bg);
+    i = 8, line += 64 * bpp;
   }
-  for (; i + 8 <= count; i += 8, line += 64 * bpp) bitshuffle_groups<bpp, H, 1>(line, pitch, glyphs + i, bits, fg, bg);
   if (i == count) return;
   if constexpr (bpp == 1) {
     opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
@@ -608,14 +706,10 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
   }
 }
 
-template <int bpp>
-BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
-                                            int h, uint64_t fg_word, uint64_t bg_word) {
-  switch (h) {
-    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
-    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
-    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
-  }
+// Every other height from 8 to kBlankRows rows.
+template <int bpp, class Glyphs>
+BEVEL_BITSHUFFLE void opaque_run_bitshuffle_any(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
+                                                int h, uint64_t fg_word, uint64_t bg_word) {
   const __m512i fg = _mm512_set1_epi64(static_cast<long long>(fg_word));
   const __m512i bg = _mm512_set1_epi64(static_cast<long long>(bg_word));
   __m512i bits[8];
@@ -624,7 +718,7 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
   const uint8_t* g[8];
   int i = 0;
   for (; i + 8 <= count; i += 8, line += 64 * bpp) {
-    for (int j = 0; j < 8; ++j) g[j] = bits_or_blank(glyphs[i + j]);
+    for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
     for (int r = 0; r < whole; r += 8) eight_cells_rows<bpp>(line + r * pitch, pitch, eight_rows(g, r), 0, bits, fg, bg);
     if (whole != h) eight_cells_rows<bpp>(line + whole * pitch, pitch, eight_rows(g, base), k0, bits, fg, bg);
   }
@@ -636,19 +730,41 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const
   }
 }
 
-bool has_bitshuffle() {
-  static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512bitalg");
-  return has;
+// The choice of loop by height is made before the call, so that the usual heights'
+// loops start without the frame of the loop of any height.
+template <int bpp, class Glyphs>
+void opaque_run_bitshuffle(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h, uint64_t fg_word,
+                           uint64_t bg_word) {
+  switch (h) {
+    case 8: return opaque_run_bitshuffle_short<bpp, 8>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 14: return opaque_run_bitshuffle_short<bpp, 14>(line, pitch, glyphs, count, fg_word, bg_word);
+    case 16: return opaque_run_bitshuffle_short<bpp, 16>(line, pitch, glyphs, count, fg_word, bg_word);
+  }
+  opaque_run_bitshuffle_any<bpp>(line, pitch, glyphs, count, h, fg_word, bg_word);
 }
+
+// Found once, as the program starts: a flag read in every run, with no first-call guard
+// (whose call of the set-up cost every run a frame). Before that (drawing from another
+// file's start-up code) it is false, which gives the portable loops, the same pixels.
+const bool kHasBitshuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bitalg");
+}();
+bool has_bitshuffle() { return kHasBitshuffle; }
 #endif
 
 // Whether the machine has a byte shuffle the vector loops become (x86's SSSE3 and
 // later, arm's NEON): without one, a shuffle is a byte at a time and the table is faster.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+const bool kHasByteShuffle = [] {  // found once, as kHasBitshuffle
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}();
+#endif
 bool has_byte_shuffle() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return kHasByteShuffle;
 #elif defined(__aarch64__) || defined(__ARM_NEON)
   return true;
 #else
@@ -657,12 +773,14 @@ bool has_byte_shuffle() {
 }
 
 // Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
-// table, a cell at a time.
-void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
-                            uint64_t fg, uint64_t bg) {
+// table, a cell at a time. Out of line, so that the choice of loop below is calls
+// alone and needs no frame of its own.
+template <class Glyphs>
+[[gnu::noinline]] void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
+                                             uint64_t fg, uint64_t bg) {
   for (int i = 0; i < count; ++i, line += 8) {
-    if (glyphs[i] != nullptr) {
-      draw_opaque_cell8(line, pitch, glyphs[i], h, fg, bg);
+    if (const uint8_t* g = glyphs.raw(i); g != nullptr) {
+      draw_opaque_cell8(line, pitch, g, h, fg, bg);
       continue;
     }
     uint8_t* row = line;
@@ -672,14 +790,15 @@ void opaque_run8_any_height(uint8_t* line, intptr_t pitch, const uint8_t* const*
 
 // Cells of other heights in a 16-bit frame, or a machine without a byte shuffle: two
 // cells a step through the table, a glyph byte two words of pixels.
-BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h,
+template <class Glyphs>
+BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
                                      uint64_t fg, uint64_t bg) {
   const uint64_t flip = fg ^ bg;
   const Quad flips = {flip, flip, flip, flip}, bgs = {bg, bg, bg, bg};
   int i = 0;
   for (; i + 2 <= count; i += 2, line += 32) {
-    const uint8_t* g0 = glyphs[i];
-    const uint8_t* g1 = glyphs[i + 1];
+    const uint8_t* g0 = glyphs.raw(i);
+    const uint8_t* g1 = glyphs.raw(i + 1);
     uint8_t* row = line;
     for (int r = 0; r < h; ++r, row += pitch) {
       const auto& m0 = kPixel16Masks[g0 != nullptr ? g0[r] : 0];
@@ -689,7 +808,7 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
     }
   }
   if (i < count) {
-    if (glyphs[i] != nullptr) return draw_opaque_cell16(line, pitch, glyphs[i], h, fg, bg);
+    if (const uint8_t* g = glyphs.raw(i); g != nullptr) return draw_opaque_cell16(line, pitch, g, h, fg, bg);
     for (int r = 0; r < h; ++r, line += pitch) {
       std::memcpy(line, &bg, 8);
       std::memcpy(line + 8, &bg, 8);
@@ -699,7 +818,8 @@ BEVEL_GLYPH_CLONES void opaque_run16(uint8_t* line, intptr_t pitch, const uint8_
 
 // An opaque run of 8-pixel cells; the colours are pixel bytes or words repeated over
 // 8 bytes.
-void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count, int h, uint64_t fg,
+template <class Glyphs>
+void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h, uint64_t fg,
                 uint64_t bg, GlyphPath path) {
   if (h >= 8 && h <= kBlankRows) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -727,27 +847,16 @@ void blank_cell(const GrFrame& f, int x, int y, int w, int h, int bg, uint32_t p
 
 void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg,
                     int bg, uint32_t pixel_mask, GlyphPath path) {
-  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0) {
+  if (const OpaqueCells o = opaque_cells(f, x, y, w, fg, bg, pixel_mask); o.line != nullptr)
+    return opaque_run(o.bpp, o.line, f.pitch, GlyphList{glyphs}, count, h, o.fg, o.bg, path);
+  if (f.bytes_per_pixel == 1 && w == 8 && (fg & GrCMODEMASK) == 0 && bg == ColorNone) {
     constexpr uint64_t kBytes = 0x0101010101010101ull;
     uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + x;
     const uint64_t fg_bytes = (static_cast<uint32_t>(fg) & pixel_mask & 0xFF) * kBytes;
-    if ((bg & GrCMODEMASK) == 0) {
-      const uint64_t bg_bytes = (static_cast<uint32_t>(bg) & pixel_mask & 0xFF) * kBytes;
-      return opaque_run(1, line, f.pitch, glyphs, count, h, fg_bytes, bg_bytes, path);
+    for (int i = 0; i < count; ++i, line += 8) {
+      if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
     }
-    if (bg == ColorNone) {
-      for (int i = 0; i < count; ++i, line += 8) {
-        if (glyphs[i] != nullptr) draw_transparent_cell8(line, f.pitch, glyphs[i], h, fg_bytes);
-      }
-      return;
-    }
-  }
-  if (f.bytes_per_pixel == 2 && w == 8 && ((fg | bg) & GrCMODEMASK) == 0) {
-    constexpr uint64_t kWords = 0x0001000100010001ull;
-    uint8_t* line = f.data + static_cast<intptr_t>(y) * f.pitch + static_cast<intptr_t>(x) * 2;
-    const uint64_t fg_words = (static_cast<uint32_t>(fg) & 0x7FFF) * kWords;
-    const uint64_t bg_words = (static_cast<uint32_t>(bg) & 0x7FFF) * kWords;
-    return opaque_run(2, line, f.pitch, glyphs, count, h, fg_words, bg_words, path);
+    return;
   }
   for (int i = 0; i < count; ++i, x += w) {
     if (glyphs[i] != nullptr) {
@@ -755,6 +864,22 @@ void draw_glyph_run(const GrFrame& f, int x, int y, int w, int h, const uint8_t*
     } else {
       blank_cell(f, x, y, w, h, bg, pixel_mask);
     }
+  }
+}
+
+void opaque_code_run(int bpp, uint8_t* line, intptr_t pitch, const GlyphCodes& cells, int count, int h, uint64_t fg,
+                     uint64_t bg, GlyphPath path) {
+  opaque_run(bpp, line, pitch, cells, count, h, fg, bg, path);
+}
+
+void draw_codes_as_list(const GrFrame& f, int x, int y, int w, int h, const GlyphCodes& cells, int count, int fg,
+                        int bg, uint32_t pixel_mask, GlyphPath path) {
+  constexpr int kGroup = 64;
+  const uint8_t* glyphs[kGroup];
+  for (int done = 0; done < count; done += kGroup, x += kGroup * w) {
+    const int n = std::min(kGroup, count - done);
+    for (int i = 0; i < n; ++i) glyphs[i] = cells.raw(done + i);
+    draw_glyph_run(f, x, y, w, h, glyphs, n, fg, bg, pixel_mask, path);
   }
 }
 

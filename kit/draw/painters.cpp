@@ -88,3 +88,21 @@ void _GrDrawCharRun(int x, int y, int w, int h, const uint8_t* const* glyphs, in
     }
   }
 }
+
+void _GrDrawCharCodes(int x, int y, int w, int h, const uint8_t* bitmap, int glyphsize, const uint8_t* codes,
+                      int count, int fg, int bg) {
+  if (bitmap == nullptr || codes == nullptr || glyphsize < 0 || count <= 0) return;
+  const auto stride = static_cast<size_t>(glyphsize);
+  int fx, fy;
+  const int64_t run_width = static_cast<int64_t>(w) * count;
+  if (run_width <= INT32_MAX && place(x, y, static_cast<int>(run_width), h, &fx, &fy)) {
+    draw_glyph_codes(screen().frame, fx, fy, w, h, {bitmap, stride, codes}, count, fg, bg, screen().pixel_mask);
+    return;
+  }
+  // A run that does not fit: each glyph dropped or painted as its own call would be.
+  for (int i = 0; i < count; ++i) {
+    const int64_t gx = static_cast<int64_t>(x) + static_cast<int64_t>(w) * i;
+    if (gx > INT32_MAX) break;
+    _GrDrawChar(static_cast<int>(gx), y, w, h, bitmap + codes[i] * stride, fg, bg);
+  }
+}

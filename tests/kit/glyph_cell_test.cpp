@@ -48,7 +48,8 @@ TEST(GlyphCell, EveryHeightMatchesThePixelReference) {
 // Runs of opaque 8-pixel cells, on both paths (this machine's fastest and the portable
 // loops), against the reference a glyph at a time: every height around the vector
 // loops' groups of eight rows, counts that leave every remainder of their steps of
-// eight, four and two cells, blank cells among the glyphs, and pixels of every mode.
+// eight, four and two cells, blank cells among the glyphs, and pixels of every mode;
+// each run of glyph pointers, then a run by byte codes.
 TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
   struct Mode {
     int bytes_per_pixel;
@@ -83,6 +84,22 @@ TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
             bevel::kit::draw_glyph_by_pixel(fb, x + 8 * i, y, 8, gh, g, m.fg, m.bg, m.pixel_mask);
           }
           ASSERT_EQ(a, b) << (path == bevel::kit::GlyphPath::best ? "best" : "portable") << " path, "
+                          << m.bytes_per_pixel << " bytes a pixel, mask " << m.pixel_mask << ", height " << gh
+                          << ", " << count << " cells";
+
+          // The same cells by byte code from a font of every code, gh bytes a glyph; the
+          // glyphs at the array's ends among them.
+          std::vector<uint8_t> font(static_cast<size_t>(256 * gh)), codes(static_cast<size_t>(count));
+          for (auto& v : font) v = static_cast<uint8_t>(rng());
+          for (int i = 0; i < count; ++i) codes[i] = static_cast<uint8_t>(i % 6 == 1 ? 255 : i % 6 == 4 ? 0 : rng());
+          std::vector<uint8_t> run = a, ref = a;
+          GrFrame frun{run.data(), w, h, pitch, m.bytes_per_pixel}, fref{ref.data(), w, h, pitch, m.bytes_per_pixel};
+          bevel::kit::draw_glyph_codes(frun, x, y, 8, gh, {font.data(), static_cast<size_t>(gh), codes.data()}, count,
+                                       m.fg, m.bg, m.pixel_mask, path);
+          for (int i = 0; i < count; ++i)
+            bevel::kit::draw_glyph_by_pixel(fref, x + 8 * i, y, 8, gh, font.data() + codes[i] * gh, m.fg, m.bg,
+                                            m.pixel_mask);
+          ASSERT_EQ(run, ref) << (path == bevel::kit::GlyphPath::best ? "best" : "portable") << " path by code, "
                           << m.bytes_per_pixel << " bytes a pixel, mask " << m.pixel_mask << ", height " << gh
                           << ", " << count << " cells";
         }

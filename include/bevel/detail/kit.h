@@ -32,6 +32,12 @@ void _GrDrawChar(int x, int y, int w, int h, const uint8_t* bits, int fg, int bg
 // one colour set-up for the whole run. A null glyph is a blank cell (every pixel bg).
 // A run that would reach outside the frame paints only the glyphs that fit.
 void _GrDrawCharRun(int x, int y, int w, int h, const uint8_t* const* glyphs, int count, int fg, int bg);
+// The same run for a font with a glyph for every byte code, its glyphs one array of
+// `glyphsize`-byte strides from `bitmap`: cell i shows byte codes[i]'s glyph, the one at
+// bitmap + codes[i] * glyphsize. No cell is blank. The pixels of _GrDrawCharRun with
+// those glyphs, without the caller's gathering of them.
+void _GrDrawCharCodes(int x, int y, int w, int h, const uint8_t* bitmap, int glyphsize, const uint8_t* codes,
+                      int count, int fg, int bg);
 
 // The cursor bracket taken by every drawing operation of the text layer.
 // _GrMouseCheck is true while the pointer is shown on the screen being drawn on.
