@@ -284,9 +284,10 @@ constexpr uint8_t kBlankBits[kBlankRows] = {};
 
 using Quad = uint64_t __attribute__((vector_size(32)));
 
-inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
+// (These two are unused where the machine has no vector loops, as in the web build.)
+[[maybe_unused]] inline const uint8_t* bits_or_blank(const uint8_t* bits) { return bits != nullptr ? bits : kBlankBits; }
 
-inline uint64_t load8(const uint8_t* p) {
+[[maybe_unused]] inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
@@ -456,9 +457,11 @@ VectorWidth widest_vectors() { return VectorWidth::none; }
 
 // A run of cells in the vector loops at `width`, a width the machine has; false, with
 // nothing painted, where it has none.
+// (The parameters are unused where the machine has no vector loops.)
 template <int bpp>
-bool opaque_run_vector(VectorWidth width, uint8_t* line, intptr_t pitch, const uint8_t* const* glyphs, int count,
-                       int h, uint64_t fg, uint64_t bg) {
+bool opaque_run_vector(VectorWidth width, [[maybe_unused]] uint8_t* line, [[maybe_unused]] intptr_t pitch,
+                       [[maybe_unused]] const uint8_t* const* glyphs, [[maybe_unused]] int count,
+                       [[maybe_unused]] int h, [[maybe_unused]] uint64_t fg, [[maybe_unused]] uint64_t bg) {
   switch (width) {
 #if defined(BEVEL_VECTORS_X86)
     case VectorWidth::v64: cells_64<bpp>(line, pitch, glyphs, count, h, fg, bg); return true;
