@@ -265,6 +265,16 @@ def main():
             ok = not any(w == work and m == mode for w, m, _ in missed)
             print(f"| {label}, portable loop / x86 path | {mode} | " + " | ".join(portable) +
                   f" | ≥ 0.67 (within 1.5 ×): {'met' if ok else 'MISSED'} |")
+        # The same loop at 16-byte vectors, the width of arm's NEON, for the record: a
+        # machine of 128-bit vectors has no wider path to be held to.
+        narrow = []
+        for size in SIZES:
+            entries = cells.get((work, mode, size), {})
+            a, b = entries.get("bevel portable loops, 16-byte vectors"), entries.get("limit this machine's fastest path")
+            narrow.append(f"{a / b:.2f}" if a and b else "—")
+        if any(p != "—" for p in narrow):
+            print(f"| {label}, portable loop at 16-byte vectors (arm's NEON width) / x86 path | {mode} | " +
+                  " | ".join(narrow) + " | no goal: shown for the arm boards |")
     print(console_row(cells, args.vm, args.vm_why))
     print(vnc_row(args.vnc))
 

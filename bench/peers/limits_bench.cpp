@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/peers/cases.h"
@@ -297,10 +298,14 @@ void painter_cases(std::vector<Case>& cases, const Shape& s) {
 void portable_text_cases(std::vector<Case>& cases, const Shape& s) {
   const int fg = text_fg(s), bg = text_bg(s);
   auto ready = [s] { return in_mode(s); };
-  for (const auto path : {kit::GlyphPath::portable, kit::GlyphPath::best}) {
-    add(cases, "portable text", s,
-        path == kit::GlyphPath::portable ? "bevel portable loops" : "limit this machine's fastest path", 40, "glyph",
-        ready, [path, fg, bg] {
+  // The portable loops at this machine's widest vectors, and at 16-byte ones: the
+  // width of arm's NEON, whose machines run no other.
+  const std::pair<kit::GlyphPath, const char*> paths[] = {
+      {kit::GlyphPath::portable, "bevel portable loops"},
+      {kit::GlyphPath::portable16, "bevel portable loops, 16-byte vectors"},
+      {kit::GlyphPath::best, "limit this machine's fastest path"}};
+  for (const auto& [path, who] : paths) {
+    add(cases, "portable text", s, who, 40, "glyph", ready, [path, fg, bg] {
           kit::draw_glyph_run(frame(), kLineX, kLineY, 8, 14, string_glyphs().data(), 40, fg, bg,
                               kit::screen().pixel_mask, path);
         });

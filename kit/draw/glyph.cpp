@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -300,7 +301,8 @@ struct GlyphList {
 // The other source is GlyphCodes (glyph.h), a byte code a cell into one array of glyphs
 // of equal strides: the loads take their addresses straight from the codes.
 
-inline uint64_t load8(const uint8_t* p) {
+// (Unused where the machine has no vector loops, as in the web build.)
+[[maybe_unused]] inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
@@ -308,268 +310,239 @@ inline uint64_t load8(const uint8_t* p) {
 
 // Bit expansion in the compiler's vector extension: eight rows of a glyph are one
 // 8-byte word (byte k, row k, the same on either byte order), a shuffle repeats row
-// k's byte over the 8 pixel bytes of its cell, and a test against each pixel's bit
+// k's byte over the pixel bytes of its cell, and a test against each pixel's bit
 // makes the pixel's mask. gcc and clang turn the shuffle into the machine's own
-// (pshufb on x86, tbl on arm) with no intrinsics here.
-// (The helpers pass 32- and 64-byte vectors by value; they are inlined into the loops, so the
-// calling convention gcc warns of never comes into play. gcc warns at the end of the
-// file, so the warning is off from here on.)
+// (pshufb on x86, tbl or dup on arm) with no intrinsics here, but only for vectors
+// the machine has: a shuffle of a wider vector is done a byte at a time (some 60
+// instructions a row of cells where the machine's vectors take five). So the loops
+// are written for a vector width V and each machine runs them at its own: 16 bytes
+// (arm's NEON, x86's SSSE3), 32 (AVX2) or 64 (AVX-512).
+// (The helpers pass vectors by value; they are inlined into the loops, so the calling
+// convention gcc warns of never comes into play. gcc warns at the end of the file, so
+// the warning is off from here on.)
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Bytes32 = uint8_t __attribute__((vector_size(32)));
-using Words16 = uint16_t __attribute__((vector_size(32)));
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
-constexpr Bytes32 kPixelBits = {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1,
-                                0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
-// 16-bit pixels: the glyph byte repeated in both bytes of every pixel word.
-constexpr Words16 kPixelBits16 = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101,
-                                  0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101};
-
-// The helpers are inlined into each loop (and into each of its machine clones, so
-// that they are compiled for the clone's vectors).
+// The helpers are inlined into each loop (and into each machine's copy of it, so that
+// they are compiled for that machine's vectors).
 #define BEVEL_INLINE inline __attribute__((always_inline))
 
-using Bytes64 = uint8_t __attribute__((vector_size(64)));
-using Quad2 = uint64_t __attribute__((vector_size(64)));
-constexpr Bytes64 kPixelBits64 = {
-    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4,
-    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10,
-    8,    4,    2,    1,    0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
-
-// Row K of eight cells, from their eight-row words side by side.
-template <int K>
-BEVEL_INLINE Bytes64 row_of_eight(Bytes64 rows) {
-#define BEVEL_CELL(Q) 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K, 8 * Q + K
-  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3), BEVEL_CELL(4),
-                                 BEVEL_CELL(5), BEVEL_CELL(6), BEVEL_CELL(7));
-#undef BEVEL_CELL
-}
-
-template <int K>
-BEVEL_INLINE void eight_cells_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
-  if constexpr (K < 8) {
-    const Bytes64 out = (row_of_eight<K>(rows) & kPixelBits64) == kPixelBits64 ? fg : bg;
-    std::memcpy(row, &out, sizeof out);
-    eight_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+// Cells of 8 pixels, `bpp` bytes a pixel, painted V bytes of a row at a time: V / 8
+// cells a vector in a byte frame, V / 16 in a 16-bit frame. A cell's eight-row word
+// sits in the first 8 bytes of its part of the vector (repeated over the part, which
+// the shuffle never reads past).
+template <int V>
+struct VectorsOf;
+#define BEVEL_VECTORS_OF(V)                                   \
+  template <>                                                 \
+  struct VectorsOf<V> {                                       \
+    using Bytes = uint8_t __attribute__((vector_size(V)));    \
+    using Words = uint64_t __attribute__((vector_size(V)));   \
   }
-}
+BEVEL_VECTORS_OF(16);
+BEVEL_VECTORS_OF(32);
+BEVEL_VECTORS_OF(64);
+#undef BEVEL_VECTORS_OF
 
-template <int K>
-BEVEL_INLINE void eight_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
-                                    Bytes64 bg) {
-  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
-                                                       load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
-                                                       load8(g[6] + base), load8(g[7] + base)});
-  eight_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
-}
+template <int V, int bpp>
+struct CellVectors {
+  using Bytes = typename VectorsOf<V>::Bytes;
+  using Words = typename VectorsOf<V>::Words;
+  static constexpr int kCellBytes = 8 * bpp;
+  static constexpr int kCells = V / kCellBytes;
+  static constexpr int kWords = V / 8;
 
-// Row K of four cells, from their eight-row words side by side.
-template <int K>
-BEVEL_INLINE Bytes32 row_of_four(Bytes32 rows) {
-  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
-                                 8 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 16 + K, 24 + K, 24 + K,
-                                 24 + K, 24 + K, 24 + K, 24 + K, 24 + K, 24 + K);
-}
-// Row K of two cells in 16-bit pixels: each byte twice over.
-template <int K>
-BEVEL_INLINE Bytes32 row_of_two(Bytes16 rows) {
-  return __builtin_shufflevector(rows, rows, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, 8 + K, 8 + K, 8 + K,
-                                 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K, 8 + K,
-                                 8 + K);
-}
-
-// Rows K..7 of a group of eight rows, each painted as bg where a bit is clear and fg
-// where it is set, from frame row `row`.
-template <int K>
-BEVEL_INLINE void four_cells_rows(uint8_t* row, intptr_t pitch, Bytes32 rows, Bytes32 fg, Bytes32 bg) {
-  if constexpr (K < 8) {
-    const Bytes32 out = (row_of_four<K>(rows) & kPixelBits) == kPixelBits ? fg : bg;
-    std::memcpy(row, &out, sizeof out);
-    four_cells_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  // Each pixel byte's bit of its glyph byte: pixel p of a cell is bit 0x80 >> p.
+  template <size_t... J>
+  static constexpr Bytes pixel_bits(std::index_sequence<J...>) {
+    return Bytes{static_cast<uint8_t>(0x80 >> (J % kCellBytes / bpp))...};
   }
-}
-template <int K>
-BEVEL_INLINE void two_cells16_rows(uint8_t* row, intptr_t pitch, Bytes16 rows, Words16 fg, Words16 bg) {
-  if constexpr (K < 8) {
-    const Words16 out = (reinterpret_cast<Words16>(row_of_two<K>(rows)) & kPixelBits16) == kPixelBits16 ? fg : bg;
-    std::memcpy(row, &out, sizeof out);
-    two_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  static constexpr Bytes kPixelBits = pixel_bits(std::make_index_sequence<V>());
+
+  // Row K of each cell's word over all of the cell's bytes.
+  template <int K, size_t... J>
+  static BEVEL_INLINE Bytes row_of(Bytes rows, std::index_sequence<J...>) {
+    return __builtin_shufflevector(rows, rows, (kCellBytes * (J / kCellBytes) + K)...);
   }
-}
 
-// Four cells of 16-bit pixels in a 64-byte vector, a 16-byte lane a cell: the cell's
-// eight-row word twice in its lane, so that a shuffle within lanes repeats row K's byte
-// over the cell's 16 bytes; each byte of a pixel tests the pixel's bit, and the pixel
-// bytes are chosen from the colours' bytes.
-constexpr Bytes64 kPixelBits16x4 = {
-    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20,
-    0x10, 0x10, 8,    8,    4,    4,    2,    2,    1, 1, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8,
-    4,    4,    2,    2,    1,    1,    0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x10, 0x10, 8, 8, 4, 4, 2, 2, 1, 1};
-
-template <int K>
-BEVEL_INLINE Bytes64 row_of_four16(Bytes64 rows) {
-#define BEVEL_CELL(C) 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, \
-                      16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K, 16 * C + K
-  return __builtin_shufflevector(rows, rows, BEVEL_CELL(0), BEVEL_CELL(1), BEVEL_CELL(2), BEVEL_CELL(3));
-#undef BEVEL_CELL
-}
-
-template <int K>
-BEVEL_INLINE void four_cells16_rows(uint8_t* row, intptr_t pitch, Bytes64 rows, Bytes64 fg, Bytes64 bg) {
-  if constexpr (K < 8) {
-    const Bytes64 out = (row_of_four16<K>(rows) & kPixelBits16x4) == kPixelBits16x4 ? fg : bg;
-    std::memcpy(row, &out, sizeof out);
-    four_cells16_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
+  // The vector's words, each made whole at once (assigned one by one, they make a chain
+  // of inserts, each waiting for the one before).
+  template <size_t... E>
+  static BEVEL_INLINE Bytes repeat(uint64_t word, std::index_sequence<E...>) {
+    return reinterpret_cast<Bytes>(Words{(static_cast<void>(E), word)...});
   }
-}
-template <int K>
-BEVEL_INLINE void four_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes64 fg,
-                                     Bytes64 bg) {
-  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
-  const Bytes64 rows = reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
-  four_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
-}
+  static BEVEL_INLINE Bytes repeat(uint64_t word) { return repeat(word, std::make_index_sequence<kWords>()); }
+  // Rows base..base+7 of the step's cells `g` (an array of glyphs or a glyph source).
+  template <class G, size_t... E>
+  static BEVEL_INLINE Bytes eight_rows(const G& g, int base, std::index_sequence<E...>) {
+    return reinterpret_cast<Bytes>(Words{load8(g[E / bpp] + base)...});
+  }
+  template <class G>
+  static BEVEL_INLINE Bytes eight_rows(const G& g, int base) {
+    return eight_rows(g, base, std::make_index_sequence<kWords>());
+  }
 
-// The group of eight rows from glyph row `base` of four cells (two in 16 bits), its
-// rows K..7 painted.
-template <int K>
-BEVEL_INLINE void four_cells_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes32 fg,
-                                   Bytes32 bg) {
-  const Bytes32 rows =
-      reinterpret_cast<Bytes32>(Quad{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base), load8(g[3] + base)});
-  four_cells_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
-}
-template <int K>
-BEVEL_INLINE void two_cells16_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Words16 fg,
-                                    Words16 bg) {
-  using Pair = uint64_t __attribute__((vector_size(16)));
-  const Bytes16 rows = reinterpret_cast<Bytes16>(Pair{load8(g[0] + base), load8(g[1] + base)});
-  two_cells16_rows<K>(line + (base + K) * pitch, pitch, rows, fg, bg);
-}
-
-// A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
-// the glyph's last eight so that nothing past the glyph is read, and painted from
-// the row of it that the groups before have not: a switch on that row picks its
-// straight-line code.
-#define BEVEL_ROW_GROUPS(GROUP, ...)                                          \
-  do {                                                                        \
-    int r_ = 0;                                                               \
-    for (; r_ + 8 <= h; r_ += 8) GROUP<0>(line, pitch, g, r_, __VA_ARGS__);   \
-    switch (8 - (h - r_)) {                                                   \
-      case 1: GROUP<1>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 2: GROUP<2>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 3: GROUP<3>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 4: GROUP<4>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 5: GROUP<5>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 6: GROUP<6>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      case 7: GROUP<7>(line, pitch, g, h - 8, __VA_ARGS__); break;            \
-      default: break; /* no rows left */                                      \
-    }                                                                         \
-  } while (false)
-
-// The words of rows base..base+7 of eight byte cells, a glyph's eight rows a quadword;
-// of four 16-bit cells, each glyph's word twice.
-template <class Glyphs>
-BEVEL_INLINE Bytes64 eight_cells_words(const Glyphs& g, int base) {
-  return reinterpret_cast<Bytes64>(Quad2{load8(g[0] + base), load8(g[1] + base), load8(g[2] + base),
-                                         load8(g[3] + base), load8(g[4] + base), load8(g[5] + base),
-                                         load8(g[6] + base), load8(g[7] + base)});
-}
-template <class Glyphs>
-BEVEL_INLINE Bytes64 four_cells16_words(const Glyphs& g, int base) {
-  const uint64_t r0 = load8(g[0] + base), r1 = load8(g[1] + base), r2 = load8(g[2] + base), r3 = load8(g[3] + base);
-  return reinterpret_cast<Bytes64>(Quad2{r0, r0, r1, r1, r2, r2, r3, r3});
-}
-
-// A step of cells of 8 to 16 rows from its two words, rows 0-7 and the last eight: the
-// last word painted from the first of its rows the first has not (a switch on it picks
-// the straight-line code; none for cells of eight rows).
-#define BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg)                         \
-  do {                                                                              \
-    ROWS<0>(line, pitch, lo, fg, bg);                                               \
-    switch (16 - (h)) {                                                             \
-      case 0: ROWS<0>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 1: ROWS<1>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 2: ROWS<2>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 3: ROWS<3>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 4: ROWS<4>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 5: ROWS<5>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 6: ROWS<6>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      case 7: ROWS<7>((line) + 8 * (pitch), pitch, hi, fg, bg); break;              \
-      default: break; /* eight rows: the first word was all */                      \
-    }                                                                               \
-  } while (false)
-
-// Steps of 64-byte vectors over cells of 8 to 16 rows, `cells` a step, each step's
-// glyphs loaded before the stores of the step before (in program order after them,
-// the loads waited for those stores); `i` becomes the cells painted. (A macro, as the
-// row groups': no vector crosses a call into the machine clones.)
-#define BEVEL_PIPELINED_STEPS(WORDS, ROWS, cells, fg, bg)                                     \
-  do {                                                                                      \
-    if (count < (cells)) break;                                                             \
-    Bytes64 lo = WORDS(glyphs, 0), hi = WORDS(glyphs, h - 8);                                \
-    for (i = (cells); i + (cells) <= count; i += (cells), line += 64) {                     \
-      const Bytes64 next_lo = WORDS(glyphs + i, 0), next_hi = WORDS(glyphs + i, h - 8);      \
-      BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                 \
-      lo = next_lo, hi = next_hi;                                                           \
-    }                                                                                       \
-    BEVEL_TWO_WORDS(ROWS, line, pitch, h, lo, hi, fg, bg);                                   \
-    line += 64;                                                                             \
-  } while (false)
-
-// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte frame: eight
-// cells a step (a 64-byte vector a row of them), then four.
-template <class Glyphs>
-BEVEL_GLYPH_CLONES void opaque_run8_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
-                                           int h, uint64_t fg_bytes, uint64_t bg_bytes) {
-  const Bytes32 fg = reinterpret_cast<Bytes32>(Quad{fg_bytes, fg_bytes, fg_bytes, fg_bytes});
-  const Bytes32 bg = reinterpret_cast<Bytes32>(Quad{bg_bytes, bg_bytes, bg_bytes, bg_bytes});
-  int i = 0;
-  {
-    const Bytes64 fg8 = reinterpret_cast<Bytes64>(Quad2{fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes, fg_bytes,
-                                                        fg_bytes, fg_bytes});
-    const Bytes64 bg8 = reinterpret_cast<Bytes64>(Quad2{bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes, bg_bytes,
-                                                        bg_bytes, bg_bytes});
-    if (h <= 16) BEVEL_PIPELINED_STEPS(eight_cells_words, eight_cells_rows, 8, fg8, bg8);
-    for (; i + 8 <= count; i += 8, line += 64) {
-      const uint8_t* g[8];
-      for (int j = 0; j < 8; ++j) g[j] = glyphs[i + j];
-      BEVEL_ROW_GROUPS(eight_cells_group, fg8, bg8);
+  // Rows K..7 of the group of eight rows `rows`, from frame row `row`.
+  template <int K>
+  static BEVEL_INLINE void paint_rows(uint8_t* row, intptr_t pitch, Bytes rows, Bytes fg, Bytes bg) {
+    if constexpr (K < 8) {
+      const Bytes out = (row_of<K>(rows, std::make_index_sequence<V>()) & kPixelBits) != 0 ? fg : bg;
+      std::memcpy(row, &out, sizeof out);
+      paint_rows<K + 1>(row + pitch, pitch, rows, fg, bg);
     }
   }
-  for (; i + 4 <= count; i += 4, line += 32) {
-    const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
-    BEVEL_ROW_GROUPS(four_cells_group, fg, bg);
+
+  // The group of eight glyph rows from row `base` of the cells `g`, its rows K..7 painted.
+  template <int K>
+  static BEVEL_INLINE void paint_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes fg,
+                                      Bytes bg) {
+    paint_rows<K>(line + (base + K) * pitch, pitch, eight_rows(g, base), fg, bg);
   }
-  for (; i < count; ++i, line += 8) {
-    draw_opaque_cell8(line, pitch, glyphs[i], h, fg_bytes, bg_bytes);
+
+  // A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
+  // the glyph's last eight so that nothing past the glyph is read, and painted from
+  // the row of it that the groups before have not: a switch on that row picks its
+  // straight-line code.
+  static BEVEL_INLINE void paint_cells(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int h, Bytes fg,
+                                       Bytes bg) {
+    int r = 0;
+    for (; r + 8 <= h; r += 8) paint_group<0>(line, pitch, g, r, fg, bg);
+    switch (8 - (h - r)) {
+      case 1: return paint_group<1>(line, pitch, g, h - 8, fg, bg);
+      case 2: return paint_group<2>(line, pitch, g, h - 8, fg, bg);
+      case 3: return paint_group<3>(line, pitch, g, h - 8, fg, bg);
+      case 4: return paint_group<4>(line, pitch, g, h - 8, fg, bg);
+      case 5: return paint_group<5>(line, pitch, g, h - 8, fg, bg);
+      case 6: return paint_group<6>(line, pitch, g, h - 8, fg, bg);
+      case 7: return paint_group<7>(line, pitch, g, h - 8, fg, bg);
+      default: return;  // no rows left
+    }
+  }
+
+  // A step of cells of 8 to 16 rows from its two groups of rows, 0-7 and the last
+  // eight: the last painted from the first of its rows the first has not (a switch on
+  // it picks the straight-line code; none for cells of eight rows).
+  static BEVEL_INLINE void paint_two_groups(uint8_t* line, intptr_t pitch, int h, Bytes lo, Bytes hi, Bytes fg,
+                                            Bytes bg) {
+    paint_rows<0>(line, pitch, lo, fg, bg);
+    line += 8 * pitch;
+    switch (16 - h) {
+      case 0: return paint_rows<0>(line, pitch, hi, fg, bg);
+      case 1: return paint_rows<1>(line, pitch, hi, fg, bg);
+      case 2: return paint_rows<2>(line, pitch, hi, fg, bg);
+      case 3: return paint_rows<3>(line, pitch, hi, fg, bg);
+      case 4: return paint_rows<4>(line, pitch, hi, fg, bg);
+      case 5: return paint_rows<5>(line, pitch, hi, fg, bg);
+      case 6: return paint_rows<6>(line, pitch, hi, fg, bg);
+      case 7: return paint_rows<7>(line, pitch, hi, fg, bg);
+      default: return;  // eight rows: the first group was all
+    }
+  }
+
+  // Cells at least 8 and at most kBlankRows rows high: kCells a step, the rest at half
+  // the width, down to 16 bytes; a byte frame's last odd cell on its own. Cells of up
+  // to 16 rows load each step's glyphs before the stores of the step before (in program
+  // order after them, the loads waited for those stores: 1.1-1.35 x slower).
+  template <class Glyphs>
+  static BEVEL_INLINE void run(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
+                               uint64_t fg_word, uint64_t bg_word) {
+    const Bytes fg = repeat(fg_word), bg = repeat(bg_word);
+    int i = 0;
+    if (h <= 16 && count >= kCells) {
+      Bytes lo = eight_rows(glyphs, 0), hi = eight_rows(glyphs, h - 8);
+      for (i = kCells; i + kCells <= count; i += kCells, line += V) {
+        const Bytes next_lo = eight_rows(glyphs + i, 0), next_hi = eight_rows(glyphs + i, h - 8);
+        paint_two_groups(line, pitch, h, lo, hi, fg, bg);
+        lo = next_lo, hi = next_hi;
+      }
+      paint_two_groups(line, pitch, h, lo, hi, fg, bg);
+      line += V;
+    }
+    for (; i + kCells <= count; i += kCells, line += V) {
+      const uint8_t* g[kCells];
+      for (int j = 0; j < kCells; ++j) g[j] = glyphs[i + j];
+      paint_cells(line, pitch, g, h, fg, bg);
+    }
+    if (i == count) return;
+    if constexpr (V > 16) {
+      CellVectors<V / 2, bpp>::run(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
+    } else if constexpr (bpp == 1) {
+      draw_opaque_cell8(line, pitch, glyphs[i], h, fg_word, bg_word);
+    }
+  }
+};
+
+// The widths a machine's vector loops can take, and the loops at each: 16 bytes
+// wherever there is a byte shuffle and a byte select (arm's NEON; x86's SSSE3 and
+// SSE4.1), 32 and 64 on x86 with AVX2 and AVX-512. Without, the table loops.
+enum class VectorWidth { none = 0, v16 = 16, v32 = 32, v64 = 64 };
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define BEVEL_VECTORS_X86 1
+// Found once, as the program starts (as kHasBitshuffle below); before that, none: the
+// table loops, the same pixels.
+const VectorWidth kWidestVectors = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+             ? VectorWidth::v64
+         : __builtin_cpu_supports("avx2")                                      ? VectorWidth::v32
+         : __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") ? VectorWidth::v16
+                                                                               : VectorWidth::none;
+}();
+VectorWidth widest_vectors() { return kWidestVectors; }
+#define BEVEL_CELLS_AT(width, isa)                                                                                 \
+  template <int bpp, class Glyphs>                                                                                 \
+  __attribute__((target(isa))) void cells_##width(uint8_t* line, intptr_t pitch, const Glyphs& glyphs,         \
+                                                     int count, int h, uint64_t fg, uint64_t bg) {                 \
+    CellVectors<width, bpp>::run(line, pitch, glyphs, count, h, fg, bg);                                           \
+  }
+BEVEL_CELLS_AT(64, "avx512f,avx512bw,avx512vl,avx2,sse4.1,ssse3")
+BEVEL_CELLS_AT(32, "avx2,sse4.1,ssse3")
+BEVEL_CELLS_AT(16, "sse4.1,ssse3")
+#undef BEVEL_CELLS_AT
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+VectorWidth widest_vectors() { return VectorWidth::v16; }
+template <int bpp, class Glyphs>
+void cells_16(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h, uint64_t fg,
+              uint64_t bg) {
+  CellVectors<16, bpp>::run(line, pitch, glyphs, count, h, fg, bg);
+}
+#else
+VectorWidth widest_vectors() { return VectorWidth::none; }
+#endif
+
+// A run of cells in the vector loops at `width`, a width the machine has; false, with
+// nothing painted, where it has none.
+// (The parameters are unused where the machine has no vector loops.)
+template <int bpp, class Glyphs>
+bool opaque_run_vector(VectorWidth width, [[maybe_unused]] uint8_t* line, [[maybe_unused]] intptr_t pitch,
+                       [[maybe_unused]] const Glyphs& glyphs, [[maybe_unused]] int count,
+                       [[maybe_unused]] int h, [[maybe_unused]] uint64_t fg, [[maybe_unused]] uint64_t bg) {
+  switch (width) {
+#if defined(BEVEL_VECTORS_X86)
+    case VectorWidth::v64: cells_64<bpp>(line, pitch, glyphs, count, h, fg, bg); return true;
+    case VectorWidth::v32: cells_32<bpp>(line, pitch, glyphs, count, h, fg, bg); return true;
+    case VectorWidth::v16: cells_16<bpp>(line, pitch, glyphs, count, h, fg, bg); return true;
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+    case VectorWidth::v16: cells_16<bpp>(line, pitch, glyphs, count, h, fg, bg); return true;
+#endif
+    default: return false;
   }
 }
 
-// The same in a 16-bit frame: four cells a step, then two.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte or 16-bit
+// frame, at the machine's widest vectors (the caller has checked that it has some).
 template <class Glyphs>
-BEVEL_GLYPH_CLONES void opaque_run16_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count,
-                                            int h, uint64_t fg_words, uint64_t bg_words) {
-  const Words16 fg = reinterpret_cast<Words16>(Quad{fg_words, fg_words, fg_words, fg_words});
-  const Words16 bg = reinterpret_cast<Words16>(Quad{bg_words, bg_words, bg_words, bg_words});
-  int i = 0;
-  {
-    const Bytes64 fg4 = reinterpret_cast<Bytes64>(Quad2{fg_words, fg_words, fg_words, fg_words, fg_words, fg_words,
-                                                        fg_words, fg_words});
-    const Bytes64 bg4 = reinterpret_cast<Bytes64>(Quad2{bg_words, bg_words, bg_words, bg_words, bg_words, bg_words,
-                                                        bg_words, bg_words});
-    if (h <= 16) BEVEL_PIPELINED_STEPS(four_cells16_words, four_cells16_rows, 4, fg4, bg4);
-    for (; i + 4 <= count; i += 4, line += 64) {
-      const uint8_t* g[4] = {glyphs[i], glyphs[i + 1], glyphs[i + 2], glyphs[i + 3]};
-      BEVEL_ROW_GROUPS(four_cells16_group, fg4, bg4);
-    }
-  }
-  for (; i + 2 <= count; i += 2, line += 32) {
-    const uint8_t* g[2] = {glyphs[i], glyphs[i + 1]};
-    BEVEL_ROW_GROUPS(two_cells16_group, fg, bg);
-  }
-  if (i < count) draw_opaque_cell16(line, pitch, glyphs[i], h, fg_words, bg_words);
+void opaque_run8_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
+                        uint64_t fg_bytes, uint64_t bg_bytes) {
+  opaque_run_vector<1>(widest_vectors(), line, pitch, glyphs, count, h, fg_bytes, bg_bytes);
 }
+template <class Glyphs>
+void opaque_run16_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
+                         uint64_t fg_words, uint64_t bg_words) {
+  opaque_run_vector<2>(widest_vectors(), line, pitch, glyphs, count, h, fg_words, bg_words);
+}
+#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // x86 with AVX-512's bit shuffle: eight cells a step, one instruction turning a row of
@@ -754,22 +727,14 @@ const bool kHasBitshuffle = [] {
 bool has_bitshuffle() { return kHasBitshuffle; }
 #endif
 
-// Whether the machine has a byte shuffle the vector loops become (x86's SSSE3 and
-// later, arm's NEON): without one, a shuffle is a byte at a time and the table is faster.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-const bool kHasByteShuffle = [] {  // found once, as kHasBitshuffle
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
-}();
-#endif
-bool has_byte_shuffle() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return kHasByteShuffle;
-#elif defined(__aarch64__) || defined(__ARM_NEON)
-  return true;
-#else
-  return false;
-#endif
+// The vector loops' width for a path: the machine's widest, or no wider than the
+// width a path asks for.
+VectorWidth width_for(GlyphPath path) {
+  const VectorWidth widest = widest_vectors();
+  const VectorWidth asked = path == GlyphPath::portable16   ? VectorWidth::v16
+                            : path == GlyphPath::portable32 ? VectorWidth::v32
+                                                            : VectorWidth::v64;
+  return std::min(widest, asked);
 }
 
 // Cells of other heights, or a machine without a byte shuffle, in a byte frame: the
@@ -828,12 +793,10 @@ void opaque_run(int bpp, uint8_t* line, intptr_t pitch, const Glyphs& glyphs, in
       return opaque_run_bitshuffle<2>(line, pitch, glyphs, count, h, fg, bg);
     }
 #endif
-    if (has_byte_shuffle()) {
-      if (bpp == 1) return opaque_run8_vector(line, pitch, glyphs, count, h, fg, bg);
-      return opaque_run16_vector(line, pitch, glyphs, count, h, fg, bg);
-    }
+    const VectorWidth width = width_for(path);
+    if (bpp == 1 && opaque_run_vector<1>(width, line, pitch, glyphs, count, h, fg, bg)) return;
+    if (bpp == 2 && opaque_run_vector<2>(width, line, pitch, glyphs, count, h, fg, bg)) return;
   }
-  (void)path;
   if (bpp == 1) return opaque_run8_any_height(line, pitch, glyphs, count, h, fg, bg);
   opaque_run16(line, pitch, glyphs, count, h, fg, bg);
 }

@@ -24,9 +24,11 @@ void draw_transparent_cell8(uint8_t* line, intptr_t pitch, const uint8_t* bits, 
 void draw_opaque_cell16(uint8_t* line, intptr_t pitch, const uint8_t* bits, int h, uint64_t fg, uint64_t bg);
 
 // Which code paints runs of glyphs: the fastest this machine has, or the portable
-// loops alone (the tests hold both to the reference; where no faster path exists they
-// are one).
-enum class GlyphPath { best, portable };
+// loops alone, at the machine's widest vectors or no wider than 16 or 32 bytes (what a
+// machine of 128-bit vectors such as arm's NEON, or one with AVX2, runs). The tests
+// hold every one to the reference; where no faster path or no such width exists they
+// are one.
+enum class GlyphPath { best, portable, portable16, portable32 };
 
 // `count` glyphs side by side from (x, y), all inside the frame; a null glyph is a
 // blank cell, painted as a glyph with no bit set.

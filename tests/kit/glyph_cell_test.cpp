@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "kit/draw/glyph.h"
@@ -45,11 +46,12 @@ TEST(GlyphCell, EveryHeightMatchesThePixelReference) {
 
 }  // namespace
 
-// Runs of opaque 8-pixel cells, on both paths (this machine's fastest and the portable
-// loops), against the reference a glyph at a time: every height around the vector
+// Runs of opaque 8-pixel cells, on every path (this machine's fastest, and the portable
+// loops at its widest vectors and no wider than 32 and 16 bytes, the width of arm's
+// NEON), against the reference a glyph at a time: every height around the vector
 // loops' groups of eight rows, counts that leave every remainder of their steps of
-// eight, four and two cells, blank cells among the glyphs, and pixels of every mode;
-// each run of glyph pointers, then a run by byte codes.
+// eight, four, two and one cells, blank cells among the glyphs, and pixels of every
+// mode; each run of glyph pointers, then a run by byte codes.
 TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
   struct Mode {
     int bytes_per_pixel;
@@ -60,7 +62,10 @@ TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
                         {2, 0x7FFF, 0x7C1F, 0x02A5}};
   std::mt19937 rng(5150);
   for (const Mode& m : modes) {
-    for (const auto path : {bevel::kit::GlyphPath::best, bevel::kit::GlyphPath::portable}) {
+    for (const auto& [path, path_name] : {std::pair{bevel::kit::GlyphPath::best, "best"},
+                                          std::pair{bevel::kit::GlyphPath::portable, "portable"},
+                                          std::pair{bevel::kit::GlyphPath::portable32, "portable, 32-byte vectors"},
+                                          std::pair{bevel::kit::GlyphPath::portable16, "portable, 16-byte vectors"}}) {
       for (int gh = 1; gh <= 34; ++gh) {
         for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 19, 40, 133}) {
           const int w = 8 * count + 11, h = gh + 4, pitch = w * m.bytes_per_pixel + 5;
@@ -83,7 +88,7 @@ TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
             const uint8_t* g = glyphs[i] != nullptr ? glyphs[i] : blank.data();
             bevel::kit::draw_glyph_by_pixel(fb, x + 8 * i, y, 8, gh, g, m.fg, m.bg, m.pixel_mask);
           }
-          ASSERT_EQ(a, b) << (path == bevel::kit::GlyphPath::best ? "best" : "portable") << " path, "
+          ASSERT_EQ(a, b) << path_name << " path, "
                           << m.bytes_per_pixel << " bytes a pixel, mask " << m.pixel_mask << ", height " << gh
                           << ", " << count << " cells";
 
@@ -99,7 +104,7 @@ TEST(GlyphCell, RunsOnEveryPathMatchThePixelReference) {
           for (int i = 0; i < count; ++i)
             bevel::kit::draw_glyph_by_pixel(fref, x + 8 * i, y, 8, gh, font.data() + codes[i] * gh, m.fg, m.bg,
                                             m.pixel_mask);
-          ASSERT_EQ(run, ref) << (path == bevel::kit::GlyphPath::best ? "best" : "portable") << " path by code, "
+          ASSERT_EQ(run, ref) << path_name << " path by code, "
                           << m.bytes_per_pixel << " bytes a pixel, mask " << m.pixel_mask << ", height " << gh
                           << ", " << count << " cells";
         }
