@@ -42,12 +42,11 @@ GOALS = collections.OrderedDict([
 ])
 # Where a goal cannot be met, why (printed under the table when the row misses).
 REASONS = {
-    "40-glyph string": "the painter alone (the row below) runs at 0.94-1.19 x memset of the string's rows in "
-                       "byte frames and 0.91-1.08 x in the 16-bit one; the rest of a string's time, 20-25 ns, is "
-                       "the text layer's and the kit's entry, a chain of small steps (the glyph pointers, "
-                       "GrDrawString, the run loop, the frame check, the painter's choice of loop, strlen and the "
-                       "clip box), about half of memset of the 14 rows of 320 pixels, so 0.9 x would need a "
-                       "painter some 1.8 x as fast as memset",
+    "40-glyph string": "a string is the painter plus about 12 ns (the kit's entry, GrTextXY, strlen, the "
+                       "choice of loop: perf, 256 colours, 640 x 480, the painter's loop 75 %); the painter "
+                       "paints straight from the string's codes at 0.9-1.2 x memset of the same rows, so the "
+                       "cells where memset is fastest (the rows' place in the frame) and the 16-bit ones, two "
+                       "blends and two stores a row of eight cells, stay under 0.9",
     "40-glyph string's painting": "a bit shuffle (64 glyph bits to a 64-pixel mask) and a blend before each "
                                   "64-byte store, and a share of the glyphs' loads, inserts and permutes: about "
                                   "2.6 vector operations a store where memset has none, so the painter is bound "
@@ -55,11 +54,13 @@ REASONS = {
                                   "with the bit shuffle 24-25, with the glyphs' gathering 37-39 ns, memset 47-48); "
                                   "in the 16-bit frame two stores a mask, every one across two cache lines at this "
                                   "string's place",
-    "80x30 text region": "the string's painting (about 70 %), plus finding the changed cells and copying them "
-                         "to the backup (12 %), the glyph pointers (7 %) and the rows' comparison (3 %); at "
-                         "640 x 480 the region's rows are the frame's whole rows and the limit is one memset "
-                         "of 269 kB, done with the string store that writes whole cache lines without reading "
-                         "them in, where the painter's ordinary stores read each line from L2 first",
+    "80x30 text region": "the painter of the region's runs of glyph pointers is 85-97 % of it (a build with "
+                         "the text layer's row work taken out reaches 0.71-0.75 x at 640 x 480 and 0.83-0.93 x "
+                         "at the larger sizes), and alone runs at about 0.83-0.88 x memset of the region's rows "
+                         "in the byte modes; at 640 x 480 the region's rows are the frame's whole rows and the "
+                         "limit is one memset of 269 kB, done with the string store that writes whole cache "
+                         "lines without reading them in, where the painter's ordinary stores read each line "
+                         "from L2 first",
     "present sdl window surface": "each changed row converted as it is found, from its first changed block of "
                                   "256 bytes (rows changed from the start 16 at a time as one long row); in 32768 "
                                   "colours the row read once for both the picture and the frame's copy; where the "
