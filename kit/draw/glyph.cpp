@@ -316,7 +316,7 @@ struct GlyphList {
 // the machine has: a shuffle of a wider vector is done a byte at a time (some 60
 // instructions a row of cells where the machine's vectors take five). So the loops
 // are written for a vector width V and each machine runs them at its own: 16 bytes
-// (arm's NEON, x86's SSSE3), 32 (AVX2) or 64 (AVX-512).
+// (arm's NEON, x86's SSSE3 with SSE4.1), 32 (AVX2) or 64 (AVX-512).
 // (The helpers pass vectors by value; they are inlined into the loops, so the calling
 // convention gcc warns of never comes into play. gcc warns at the end of the file, so
 // the warning is off from here on.)
@@ -391,51 +391,38 @@ struct CellVectors {
     }
   }
 
-  // The group of eight glyph rows from row `base` of the cells `g`, its rows K..7 painted.
-  template <int K>
-  static BEVEL_INLINE void paint_group(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int base, Bytes fg,
-                                      Bytes bg) {
-    paint_rows<K>(line + (base + K) * pitch, pitch, eight_rows(g, base), fg, bg);
-  }
-
-  // A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
-  // the glyph's last eight so that nothing past the glyph is read, and painted from
-  // the row of it that the groups before have not: a switch on that row picks its
-  // straight-line code.
-  static BEVEL_INLINE void paint_cells(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int h, Bytes fg,
-                                       Bytes bg) {
-    int r = 0;
-    for (; r + 8 <= h; r += 8) paint_group<0>(line, pitch, g, r, fg, bg);
-    switch (8 - (h - r)) {
-      case 1: return paint_group<1>(line, pitch, g, h - 8, fg, bg);
-      case 2: return paint_group<2>(line, pitch, g, h - 8, fg, bg);
-      case 3: return paint_group<3>(line, pitch, g, h - 8, fg, bg);
-      case 4: return paint_group<4>(line, pitch, g, h - 8, fg, bg);
-      case 5: return paint_group<5>(line, pitch, g, h - 8, fg, bg);
-      case 6: return paint_group<6>(line, pitch, g, h - 8, fg, bg);
-      case 7: return paint_group<7>(line, pitch, g, h - 8, fg, bg);
+  // Rows k..7 of a group (none for k = 8), from frame row `row`: a switch on k picks
+  // the straight-line code.
+  static BEVEL_INLINE void paint_rows_from(int k, uint8_t* row, intptr_t pitch, Bytes rows, Bytes fg, Bytes bg) {
+    switch (k) {
+      case 0: return paint_rows<0>(row, pitch, rows, fg, bg);
+      case 1: return paint_rows<1>(row, pitch, rows, fg, bg);
+      case 2: return paint_rows<2>(row, pitch, rows, fg, bg);
+      case 3: return paint_rows<3>(row, pitch, rows, fg, bg);
+      case 4: return paint_rows<4>(row, pitch, rows, fg, bg);
+      case 5: return paint_rows<5>(row, pitch, rows, fg, bg);
+      case 6: return paint_rows<6>(row, pitch, rows, fg, bg);
+      case 7: return paint_rows<7>(row, pitch, rows, fg, bg);
       default: return;  // no rows left
     }
   }
 
+  // A glyph's rows go in groups of eight; the last group, of fewer rows, is read from
+  // the glyph's last eight so that nothing past the glyph is read, and painted from
+  // the row of it that the groups before have not.
+  static BEVEL_INLINE void paint_cells(uint8_t* line, intptr_t pitch, const uint8_t* const* g, int h, Bytes fg,
+                                       Bytes bg) {
+    int r = 0;
+    for (; r + 8 <= h; r += 8) paint_rows<0>(line + r * pitch, pitch, eight_rows(g, r), fg, bg);
+    if (r < h) paint_rows_from(r - (h - 8), line + r * pitch, pitch, eight_rows(g, h - 8), fg, bg);
+  }
+
   // A step of cells of 8 to 16 rows from its two groups of rows, 0-7 and the last
-  // eight: the last painted from the first of its rows the first has not (a switch on
-  // it picks the straight-line code; none for cells of eight rows).
+  // eight, the last painted from the first of its rows the first has not.
   static BEVEL_INLINE void paint_two_groups(uint8_t* line, intptr_t pitch, int h, Bytes lo, Bytes hi, Bytes fg,
                                             Bytes bg) {
     paint_rows<0>(line, pitch, lo, fg, bg);
-    line += 8 * pitch;
-    switch (16 - h) {
-      case 0: return paint_rows<0>(line, pitch, hi, fg, bg);
-      case 1: return paint_rows<1>(line, pitch, hi, fg, bg);
-      case 2: return paint_rows<2>(line, pitch, hi, fg, bg);
-      case 3: return paint_rows<3>(line, pitch, hi, fg, bg);
-      case 4: return paint_rows<4>(line, pitch, hi, fg, bg);
-      case 5: return paint_rows<5>(line, pitch, hi, fg, bg);
-      case 6: return paint_rows<6>(line, pitch, hi, fg, bg);
-      case 7: return paint_rows<7>(line, pitch, hi, fg, bg);
-      default: return;  // eight rows: the first group was all
-    }
+    paint_rows_from(16 - h, line + 8 * pitch, pitch, hi, fg, bg);
   }
 
   // Cells at least 8 and at most kBlankRows rows high: kCells a step, the rest at half
@@ -528,21 +515,6 @@ bool opaque_run_vector(VectorWidth width, [[maybe_unused]] uint8_t* line, [[mayb
     default: return false;
   }
 }
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Cells 8 pixels wide, at least 8 and at most kBlankRows rows, in a byte or 16-bit
-// frame, at the machine's widest vectors (the caller has checked that it has some).
-template <class Glyphs>
-void opaque_run8_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
-                        uint64_t fg_bytes, uint64_t bg_bytes) {
-  opaque_run_vector<1>(widest_vectors(), line, pitch, glyphs, count, h, fg_bytes, bg_bytes);
-}
-template <class Glyphs>
-void opaque_run16_vector(uint8_t* line, intptr_t pitch, const Glyphs& glyphs, int count, int h,
-                         uint64_t fg_words, uint64_t bg_words) {
-  opaque_run_vector<2>(widest_vectors(), line, pitch, glyphs, count, h, fg_words, bg_words);
-}
-#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // x86 with AVX-512's bit shuffle: eight cells a step, one instruction turning a row of
@@ -671,12 +643,8 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_short(uint8_t* line, intptr_t pitch,
     paint_groups<bpp, H, 1>(line, pitch, lo, hi, bits, fg, bg);
     i = 8, line += 64 * bpp;
   }
-  if (i == count) return;
-  if constexpr (bpp == 1) {
-    opaque_run8_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
-  } else {
-    opaque_run16_vector(line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
-  }
+  // The last cells, fewer than eight, at the machine's widest vectors.
+  if (i < count) opaque_run_vector<bpp>(widest_vectors(), line, pitch, glyphs + i, count - i, H, fg_word, bg_word);
 }
 
 // Every other height from 8 to kBlankRows rows.
@@ -695,12 +663,8 @@ BEVEL_BITSHUFFLE void opaque_run_bitshuffle_any(uint8_t* line, intptr_t pitch, c
     for (int r = 0; r < whole; r += 8) eight_cells_rows<bpp>(line + r * pitch, pitch, eight_rows(g, r), 0, bits, fg, bg);
     if (whole != h) eight_cells_rows<bpp>(line + whole * pitch, pitch, eight_rows(g, base), k0, bits, fg, bg);
   }
-  if (i == count) return;
-  if constexpr (bpp == 1) {
-    opaque_run8_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
-  } else {
-    opaque_run16_vector(line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
-  }
+  // The last cells, fewer than eight, at the machine's widest vectors.
+  if (i < count) opaque_run_vector<bpp>(widest_vectors(), line, pitch, glyphs + i, count - i, h, fg_word, bg_word);
 }
 
 // The choice of loop by height is made before the call, so that the usual heights'
